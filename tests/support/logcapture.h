@@ -1,6 +1,7 @@
 #pragma once
-// Collects engine log lines while in scope.
+// Collects engine log lines while in scope, from any thread.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<std::string>& lines() const { return _lines; }
+    // A copy: other threads may log while the test reads.
+    std::vector<std::string> lines() const;
     bool contains(const std::string& fragment) const;
-    void clear() { _lines.clear(); }
+    void clear();
 
 private:
     int _sink;
+    mutable std::mutex _mutex;
     std::vector<std::string> _lines;
 };
 

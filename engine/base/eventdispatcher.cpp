@@ -1,0 +1,412 @@
+#include "base/eventdispatcher.h"
+
+#include <algorithm>
+
+#include "2d/node.h"
+#include "2d/scene.h"
+#include "base/director.h"
+#include "base/eventcustom.h"
+#include "base/eventlistenercustom.h"
+#include "base/eventlistenerkeyboard.h"
+#include "base/eventlistenermouse.h"
+#include "base/eventlistenertouchallatonce.h"
+#include "base/eventlistenertouchonebyone.h"
+#include "base/eventtouch.h"
+
+namespace cocos2d {
+
+namespace {
+
+EventListener::ListenerID listenerIdFor(Event* event)
+{
+    switch (event->getType()) {
+    case Event::Type::CUSTOM:
+        return static_cast<EventCustom*>(event)->getEventName();
+    case Event::Type::KEYBOARD:
+        return EventListenerKeyboard::LISTENER_ID;
+    case Event::Type::MOUSE:
+        return EventListenerMouse::LISTENER_ID;
+    default:
+        return EventListener::ListenerID();
+    }
+}
+
+} // namespace
+
+EventDispatcher::EventDispatcher() = default;
+
+EventDispatcher::~EventDispatcher()
+{
+    removeAllEventListeners();
+    for (EventListener* listener : _removedDuringDispatch) listener->release();
+}
+
+// --- registration -------------------------------------------------------------------
+
+void EventDispatcher::addListener(EventListener* listener)
+{
+    listener->retain();
+    listener->setRegistered(true);
+    listener->_order = _nextOrder++;
+    _listeners[listener->getListenerID()].push_back(listener);
+    if (Node* node = listener->getAssociatedNode()) _nodeListeners[node].push_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
+{
+    if (!listener || !node) {
+        log("EventDispatcher::addEventListenerWithSceneGraphPriority: null listener or node");
+        return;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher::addEventListenerWithSceneGraphPriority: the listener is already registered");
+        return;
+    }
+    if (!listener->checkAvailable()) return;
+    listener->setAssociatedNode(node);
+    listener->setFixedPriority(0);
+    // Heard only while its node is in the running scene.
+    listener->setPaused(!node->isRunning());
+    addListener(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
+{
+    if (!listener) {
+        log("EventDispatcher::addEventListenerWithFixedPriority: null listener");
+        return;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher::addEventListenerWithFixedPriority: the listener is already registered");
+        return;
+    }
+    if (fixedPriority == 0) {
+        log("EventDispatcher::addEventListenerWithFixedPriority: priority 0 is the scene graph's");
+        return;
+    }
+    if (!listener->checkAvailable()) return;
+    listener->setAssociatedNode(nullptr);
+    listener->setFixedPriority(fixedPriority);
+    listener->setPaused(false);
+    addListener(listener);
+}
+
+EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                                             const std::function<void(EventCustom*)>& callback)
+{
+    EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
+    if (!listener) return nullptr;
+    addEventListenerWithFixedPriority(listener, 1);
+    return listener->isRegistered() ? listener : nullptr;
+}
+
+void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
+{
+    if (!listener || !listener->isRegistered() || listener->getAssociatedNode()) return;
+    if (fixedPriority == 0) {
+        log("EventDispatcher::setPriority: priority 0 is the scene graph's");
+        return;
+    }
+    listener->setFixedPriority(fixedPriority);
+}
+
+// --- removal ------------------------------------------------------------------------
+
+void EventDispatcher::detachListener(EventListener* listener)
+{
+    listener->setRegistered(false);
+    auto byId = _listeners.find(listener->getListenerID());
+    if (byId != _listeners.end()) {
+        auto& list = byId->second;
+        list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+        if (list.empty()) _listeners.erase(byId);
+    }
+    if (Node* node = listener->getAssociatedNode()) {
+        auto byNode = _nodeListeners.find(node);
+        if (byNode != _nodeListeners.end()) {
+            auto& list = byNode->second;
+            list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+            if (list.empty()) _nodeListeners.erase(byNode);
+        }
+        listener->setAssociatedNode(nullptr);
+    }
+    if (auto* touch = dynamic_cast<EventListenerTouchOneByOne*>(listener)) touch->_claimedTouches.clear();
+    // A callback running now may still be using the listener.
+    if (_inDispatch > 0) {
+        _removedDuringDispatch.push_back(listener);
+    } else {
+        listener->release();
+    }
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener)
+{
+    if (!listener || !listener->isRegistered()) return;
+    detachListener(listener);
+}
+
+void EventDispatcher::removeEventListenersForType(EventListener::Type listenerType)
+{
+    std::vector<EventListener*> doomed;
+    for (const auto& entry : _listeners) {
+        for (EventListener* listener : entry.second) {
+            if (listener->getType() == listenerType) doomed.push_back(listener);
+        }
+    }
+    for (EventListener* listener : doomed) removeEventListener(listener);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive)
+{
+    if (!target) return;
+    auto found = _nodeListeners.find(target);
+    if (found != _nodeListeners.end()) {
+        std::vector<EventListener*> doomed = found->second;
+        for (EventListener* listener : doomed) removeEventListener(listener);
+    }
+    if (recursive) {
+        for (Node* child : target->getChildren()) removeEventListenersForTarget(child, true);
+    }
+}
+
+void EventDispatcher::removeCustomEventListeners(const std::string& customEventName)
+{
+    auto found = _listeners.find(customEventName);
+    if (found == _listeners.end()) return;
+    std::vector<EventListener*> doomed = found->second;
+    for (EventListener* listener : doomed) removeEventListener(listener);
+}
+
+void EventDispatcher::removeAllEventListeners()
+{
+    std::vector<EventListener*> doomed;
+    for (const auto& entry : _listeners) doomed.insert(doomed.end(), entry.second.begin(), entry.second.end());
+    for (EventListener* listener : doomed) removeEventListener(listener);
+}
+
+// --- pause and resume of a node's listeners ------------------------------------------
+
+void EventDispatcher::forEachTargetListener(Node* target, bool recursive,
+                                            const std::function<void(EventListener*)>& fn)
+{
+    if (!target) return;
+    auto found = _nodeListeners.find(target);
+    if (found != _nodeListeners.end()) {
+        for (EventListener* listener : found->second) fn(listener);
+    }
+    if (recursive) {
+        for (Node* child : target->getChildren()) forEachTargetListener(child, true, fn);
+    }
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
+{
+    forEachTargetListener(target, recursive, [](EventListener* listener) { listener->setPaused(true); });
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
+{
+    forEachTargetListener(target, recursive, [](EventListener* listener) { listener->setPaused(false); });
+}
+
+bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listenerID) const
+{
+    auto found = _listeners.find(listenerID);
+    return found != _listeners.end() && !found->second.empty();
+}
+
+// --- ordering ---------------------------------------------------------------------------
+
+// Draw order of the running scene: children with negative z before their
+// parent, the rest after it; a higher number is drawn later (on top).
+void EventDispatcher::computeNodeOrder(std::unordered_map<const Node*, int>& order)
+{
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    int counter = 0;
+    std::function<void(Node*)> walk = [&](Node* node) {
+        node->sortAllChildren();
+        auto& children = node->getChildren();
+        ssize_t i = 0;
+        for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i) walk(children.at(i));
+        order[node] = ++counter;
+        for (; i < children.size(); ++i) walk(children.at(i));
+    };
+    walk(scene);
+}
+
+std::vector<EventListener*> EventDispatcher::orderedListeners(const EventListener::ListenerID& listenerID)
+{
+    std::vector<EventListener*> result;
+    auto found = _listeners.find(listenerID);
+    if (found == _listeners.end()) return result;
+
+    std::vector<EventListener*> negative, sceneGraph, positive;
+    for (EventListener* listener : found->second) {
+        if (listener->getAssociatedNode()) {
+            sceneGraph.push_back(listener);
+        } else if (listener->getFixedPriority() < 0) {
+            negative.push_back(listener);
+        } else {
+            positive.push_back(listener);
+        }
+    }
+    auto byPriority = [](EventListener* a, EventListener* b) {
+        if (a->getFixedPriority() != b->getFixedPriority()) return a->getFixedPriority() < b->getFixedPriority();
+        return a->_order < b->_order;
+    };
+    std::sort(negative.begin(), negative.end(), byPriority);
+    std::sort(positive.begin(), positive.end(), byPriority);
+
+    bool anyActive = std::any_of(sceneGraph.begin(), sceneGraph.end(),
+                                 [](EventListener* l) { return !l->isPaused() && l->isEnabled(); });
+    if (sceneGraph.size() > 1 && anyActive) {
+        std::unordered_map<const Node*, int> nodeOrder;
+        computeNodeOrder(nodeOrder);
+        auto rank = [&nodeOrder](EventListener* l) {
+            auto it = nodeOrder.find(l->getAssociatedNode());
+            return it == nodeOrder.end() ? 0 : it->second;
+        };
+        std::stable_sort(sceneGraph.begin(), sceneGraph.end(), [&](EventListener* a, EventListener* b) {
+            int ra = rank(a), rb = rank(b);
+            if (ra != rb) return ra > rb;
+            return a->_order < b->_order;
+        });
+    }
+
+    result.reserve(found->second.size());
+    result.insert(result.end(), negative.begin(), negative.end());
+    result.insert(result.end(), sceneGraph.begin(), sceneGraph.end());
+    result.insert(result.end(), positive.begin(), positive.end());
+    return result;
+}
+
+// --- dispatch -----------------------------------------------------------------------------
+
+void EventDispatcher::dispatchToListeners(const EventListener::ListenerID& listenerID, Event* event,
+                                          const std::function<bool(EventListener*)>& onEvent)
+{
+    // A snapshot: listeners added now first hear the next event.
+    std::vector<EventListener*> listeners = orderedListeners(listenerID);
+    for (EventListener* listener : listeners) {
+        if (!listener->isRegistered() || listener->isPaused() || !listener->isEnabled()) continue;
+        event->setCurrentTarget(listener->getAssociatedNode());
+        if (onEvent(listener)) break;
+        if (event->isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchEvent(Event* event)
+{
+    if (!_isEnabled || !event) return;
+    retain();
+    ++_inDispatch;
+    if (event->getType() == Event::Type::TOUCH) {
+        dispatchTouchEvent(static_cast<EventTouch*>(event));
+    } else {
+        EventListener::ListenerID id = listenerIdFor(event);
+        if (!id.empty()) {
+            dispatchToListeners(id, event, [event](EventListener* listener) {
+                if (listener->_onEvent) listener->_onEvent(event);
+                return event->isStopped();
+            });
+        }
+    }
+    --_inDispatch;
+    if (_inDispatch == 0) finishDispatch();
+    release();
+}
+
+void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* optionalUserData)
+{
+    EventCustom event(eventName);
+    event.setUserData(optionalUserData);
+    dispatchEvent(&event);
+}
+
+void EventDispatcher::finishDispatch()
+{
+    std::vector<EventListener*> removed;
+    removed.swap(_removedDuringDispatch);
+    for (EventListener* listener : removed) listener->release();
+}
+
+// One-by-one listeners first, touch by touch: a touch goes on to Moved/Ended/
+// Cancelled only for the listeners that claimed it in Began, and a swallowing
+// claimant keeps it from the listeners after it and from the all-at-once ones.
+void EventDispatcher::dispatchTouchEvent(EventTouch* event)
+{
+    const bool haveOneByOne = hasEventListener(EventListenerTouchOneByOne::LISTENER_ID);
+    const bool haveAllAtOnce = hasEventListener(EventListenerTouchAllAtOnce::LISTENER_ID);
+    if (!haveOneByOne && !haveAllAtOnce) return;
+
+    const std::vector<Touch*> originalTouches = event->getTouches();
+    std::vector<Touch*> remainingTouches = originalTouches;
+
+    if (haveOneByOne) {
+        for (Touch* touch : originalTouches) {
+            bool swallowed = false;
+            dispatchToListeners(EventListenerTouchOneByOne::LISTENER_ID, event, [&](EventListener* l) {
+                auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
+                bool claimed = false;
+                auto& claimedTouches = listener->_claimedTouches;
+                switch (event->getEventCode()) {
+                case EventTouch::EventCode::BEGAN:
+                    if (listener->onTouchBegan) {
+                        claimed = listener->onTouchBegan(touch, event);
+                        if (claimed && listener->isRegistered()) claimedTouches.push_back(touch);
+                    }
+                    break;
+                case EventTouch::EventCode::MOVED:
+                    if (std::find(claimedTouches.begin(), claimedTouches.end(), touch) != claimedTouches.end()) {
+                        claimed = true;
+                        if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
+                    }
+                    break;
+                case EventTouch::EventCode::ENDED:
+                case EventTouch::EventCode::CANCELLED: {
+                    auto it = std::find(claimedTouches.begin(), claimedTouches.end(), touch);
+                    if (it != claimedTouches.end()) {
+                        claimed = true;
+                        claimedTouches.erase(it);
+                        bool ended = event->getEventCode() == EventTouch::EventCode::ENDED;
+                        auto& callback = ended ? listener->onTouchEnded : listener->onTouchCancelled;
+                        if (callback) callback(touch, event);
+                    }
+                    break;
+                }
+                }
+                if (event->isStopped()) return true;
+                if (claimed && listener->isRegistered() && listener->isSwallowTouches()) {
+                    swallowed = true;
+                    return true;
+                }
+                return false;
+            });
+            if (event->isStopped()) return;
+            if (swallowed) remainingTouches.erase(std::find(remainingTouches.begin(), remainingTouches.end(), touch));
+        }
+    }
+
+    if (!haveAllAtOnce || remainingTouches.empty()) return;
+    dispatchToListeners(EventListenerTouchAllAtOnce::LISTENER_ID, event, [&](EventListener* l) {
+        auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+        switch (event->getEventCode()) {
+        case EventTouch::EventCode::BEGAN:
+            if (listener->onTouchesBegan) listener->onTouchesBegan(remainingTouches, event);
+            break;
+        case EventTouch::EventCode::MOVED:
+            if (listener->onTouchesMoved) listener->onTouchesMoved(remainingTouches, event);
+            break;
+        case EventTouch::EventCode::ENDED:
+            if (listener->onTouchesEnded) listener->onTouchesEnded(remainingTouches, event);
+            break;
+        case EventTouch::EventCode::CANCELLED:
+            if (listener->onTouchesCancelled) listener->onTouchesCancelled(remainingTouches, event);
+            break;
+        }
+        return event->isStopped();
+    });
+}
+
+} // namespace cocos2d

@@ -1,0 +1,174 @@
+#pragma once
+// The per-frame clock of the engine: per-frame updates by priority, keyed
+// timers on any target pointer, script-function entries and the queue of
+// functions handed over from other threads.
+//
+// Order within Scheduler::update: per-frame updates (PRIORITY_SYSTEM first,
+// then negative priorities, then 0, then positive; equal priorities in
+// registration order), keyed timers (targets in the order they first got a
+// timer, timers of a target in registration order), script entries, then the
+// functions queued by performFunctionInCocosThread.
+//
+// Anything may be scheduled or unscheduled from inside a running callback:
+// removed entries are only marked (so removal is cheap at any time) and swept
+// after the next pass, and entries added during a pass first run in a later
+// frame.
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/ref.h"
+
+namespace cocos2d {
+
+using ccSchedulerFunc = std::function<void(float)>;
+
+class Scheduler : public Ref {
+public:
+    static const int PRIORITY_SYSTEM;         // INT_MIN
+    static const int PRIORITY_NON_SYSTEM_MIN; // PRIORITY_SYSTEM + 1
+
+    Scheduler();
+    ~Scheduler() override;
+
+    float getTimeScale() const { return _timeScale; }
+    // Scales every dt this scheduler hands out (slow motion, fast forward).
+    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+
+    // One frame. Called by the Director.
+    void update(float dt);
+
+    // Keyed timers. `repeat` counts the runs after the first (0 = once,
+    // CC_REPEAT_FOREVER = endless); the first run comes after `delay`, the
+    // later ones every `interval` (0 = every frame). Scheduling a key that is
+    // already scheduled for the target only changes its interval.
+    void schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
+                  float delay, bool paused, const std::string& key);
+    void schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused,
+                  const std::string& key);
+    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned int repeat, float delay,
+                  bool paused);
+    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);
+
+    // Per-frame update calling target->update(dt).
+    template <class T>
+    void scheduleUpdate(T* target, int priority, bool paused)
+    {
+        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+    }
+    // One per-frame callback per target; scheduling again for the same target
+    // only changes its paused state (and its priority outside a frame).
+    void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
+
+    void unschedule(const std::string& key, void* target);
+    void unschedule(SEL_SCHEDULE selector, Ref* target);
+    void unscheduleUpdate(void* target);
+    void unscheduleAllForTarget(void* target);
+    // Everything: timers, per-frame updates of every priority, script entries.
+    void unscheduleAll();
+
+    // Script-function entries, run through the installed script engine's
+    // executeSchedule(handler, dt, nullptr). Returns the entry id (never 0).
+    unsigned int scheduleScriptFunc(unsigned int handler, float interval, bool paused);
+    void unscheduleScriptEntry(unsigned int scheduleScriptEntryID);
+
+    bool isScheduled(const std::string& key, const void* target) const;
+    bool isScheduled(SEL_SCHEDULE selector, const Ref* target) const;
+
+    // Paused timers and updates of a target keep their state but do not run.
+    void pauseTarget(void* target);
+    void resumeTarget(void* target);
+    bool isTargetPaused(void* target);
+
+    // Thread-safe: queues a function that the main thread runs at the end of
+    // the next Scheduler::update. Functions queued while the queue runs wait
+    // for the frame after.
+    void performFunctionInCocosThread(std::function<void()> function);
+    // Drops queued functions that have not run yet.
+    void removeAllFunctionsToBePerformedInCocosThread();
+
+private:
+    struct UpdateEntry {
+        void* target = nullptr;
+        ccSchedulerFunc callback;
+        int priority = 0;
+        uint64_t order = 0;
+        bool paused = false;
+        bool dead = false;
+    };
+
+    struct Timer {
+        std::string key;
+        SEL_SCHEDULE selector = nullptr;
+        Ref* selectorTarget = nullptr;
+        ccSchedulerFunc callback;
+        float interval = 0.0f;
+        float delay = 0.0f;
+        float elapsed = 0.0f;
+        unsigned int repeat = 0;
+        unsigned int timesExecuted = 0;
+        bool useDelay = false;
+        bool runForever = false;
+        bool dead = false;
+        uint64_t bornInPass = 0;
+    };
+
+    struct TimerTarget {
+        void* target = nullptr;
+        bool paused = false;
+        std::vector<std::unique_ptr<Timer>> timers;
+    };
+
+    struct ScriptEntry {
+        unsigned int id = 0;
+        unsigned int handler = 0;
+        float interval = 0.0f;
+        float elapsed = 0.0f;
+        bool paused = false;
+        bool dead = false;
+        uint64_t bornInPass = 0;
+    };
+
+    void insertUpdateEntry(std::unique_ptr<UpdateEntry> entry);
+    Timer* findTimer(const void* target, const std::string& key, SEL_SCHEDULE selector) const;
+    TimerTarget* timerTargetFor(void* target, bool paused);
+    void addTimer(std::unique_ptr<Timer> timer, void* target, bool paused);
+    void killTimer(Timer* timer);
+    void runTimer(Timer& timer, const TimerTarget& owner, float dt);
+    void fireTimer(Timer& timer, float dt);
+    void runScriptEntry(ScriptEntry& entry, float dt);
+    void sweep();
+    void runQueuedFunctions();
+
+    float _timeScale = 1.0f;
+
+    // Sorted by (priority, order); entries added during a pass wait in
+    // _pendingUpdates until the pass is over.
+    std::vector<std::unique_ptr<UpdateEntry>> _updates;
+    std::vector<std::unique_ptr<UpdateEntry>> _pendingUpdates;
+    std::unordered_map<const void*, UpdateEntry*> _updateByTarget;
+    uint64_t _nextUpdateOrder = 0;
+
+    // Targets in the order they first got a timer.
+    std::vector<std::unique_ptr<TimerTarget>> _timerTargets;
+    std::unordered_map<const void*, TimerTarget*> _timerTargetByPtr;
+
+    std::vector<std::unique_ptr<ScriptEntry>> _scriptEntries;
+    unsigned int _nextScriptEntryId = 0;
+
+    // Counts passes of update(); entries born in the running pass are skipped.
+    uint64_t _pass = 0;
+    bool _inUpdate = false;
+    bool _needsSweep = false;
+
+    std::mutex _performMutex;
+    std::vector<std::function<void()>> _functionsToPerform;
+};
+
+} // namespace cocos2d
