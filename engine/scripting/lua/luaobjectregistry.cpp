@@ -1,0 +1,160 @@
+#include "scripting/lua/luaobjectregistry.h"
+
+#include "base/log.h"
+#include "tolua++.h"
+
+namespace cocos2d {
+
+namespace {
+
+// Registry key of the table script id -> userdata (weak values: a userdata the
+// script dropped may be collected while its object lives on).
+const char* const kTrackedKey = "cclua.tracked";
+int g_nextLuaId = 0;
+
+void pushTrackedTable(lua_State* L)
+{
+    lua_pushstring(L, kTrackedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+bool hasClass(lua_State* L, const char* typeName)
+{
+    luaL_getmetatable(L, typeName);
+    bool found = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+// Removes key object from the registry table tolua_gc (the script's ownership).
+void dropGcEntry(lua_State* L, void* object)
+{
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+int isnull(lua_State* L)
+{
+    bool null = true;
+    if (lua_isuserdata(L, 1)) null = !LuaObjectRegistry::isLive(L, 1);
+    else if (!lua_isnoneornil(L, 1)) null = false;
+    lua_pushboolean(L, null);
+    return 1;
+}
+
+} // namespace
+
+void LuaObjectRegistry::open(lua_State* L)
+{
+    lua_pushstring(L, kTrackedKey);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, isnull);
+        lua_setfield(L, -2, "isnull");
+    }
+    lua_pop(L, 1);
+}
+
+void LuaObjectRegistry::pushPlain(lua_State* L, void* object, const char* typeName)
+{
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    if (!typeName || !hasClass(L, typeName)) {
+        log("LuaObjectRegistry::pushPlain: no script class '%s', pushed nil", typeName ? typeName : "");
+        lua_pushnil(L);
+        return;
+    }
+    tolua_pushusertype(L, object, typeName);
+}
+
+void LuaObjectRegistry::pushTracked(lua_State* L, void* object, int* luaIdSlot, const char* typeName)
+{
+    pushPlain(L, object, typeName);
+    if (!lua_isuserdata(L, -1)) return;
+    if (*luaIdSlot == 0) *luaIdSlot = ++g_nextLuaId;
+    pushTrackedTable(L);
+    lua_pushnumber(L, *luaIdSlot);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void LuaObjectRegistry::invalidate(lua_State* L, int luaId)
+{
+    if (luaId == 0) return;
+    int top = lua_gettop(L);
+    pushTrackedTable(L);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_pushnumber(L, luaId);
+    lua_rawget(L, -2);
+    if (lua_isuserdata(L, -1)) {
+        void** slot = static_cast<void**>(lua_touserdata(L, -1));
+        void* object = *slot;
+        *slot = nullptr;
+        if (object) {
+            // tolua++ caches userdata by address, per class hierarchy (the
+            // class metatable's tolua_ubox) or in the registry.
+            int ud = lua_gettop(L);
+            bool haveBox = false;
+            if (lua_getmetatable(L, ud)) {
+                lua_pushstring(L, "tolua_ubox");
+                lua_rawget(L, -2);
+                haveBox = lua_istable(L, -1);
+                if (!haveBox) lua_pop(L, 1);
+            }
+            if (!haveBox) {
+                lua_pushstring(L, "tolua_ubox");
+                lua_rawget(L, LUA_REGISTRYINDEX);
+            }
+            if (lua_istable(L, -1)) {
+                lua_pushlightuserdata(L, object);
+                lua_rawget(L, -2);
+                bool same = lua_rawequal(L, -1, ud);
+                lua_pop(L, 1);
+                if (same) {
+                    lua_pushlightuserdata(L, object);
+                    lua_pushnil(L);
+                    lua_rawset(L, -3);
+                }
+            }
+            dropGcEntry(L, object);
+        }
+    }
+    lua_settop(L, top + 1);
+    lua_pushnumber(L, luaId);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_settop(L, top);
+}
+
+void LuaObjectRegistry::endScriptOwnership(lua_State* L, void* object)
+{
+    if (object) dropGcEntry(L, object);
+}
+
+bool LuaObjectRegistry::isLive(lua_State* L, int lo)
+{
+    if (!lua_isuserdata(L, lo) || lua_islightuserdata(L, lo)) return false;
+    void** slot = static_cast<void**>(lua_touserdata(L, lo));
+    return slot && *slot;
+}
+
+} // namespace cocos2d

@@ -1,0 +1,48 @@
+#include "scripting/lua/luatyperegistry.h"
+
+#include <cstring>
+
+namespace cocos2d {
+
+std::unordered_map<std::string, std::string>& LuaTypeRegistry::nativeToScript()
+{
+    static std::unordered_map<std::string, std::string> table;
+    return table;
+}
+
+std::unordered_map<std::string, std::string>& LuaTypeRegistry::typeCast()
+{
+    static std::unordered_map<std::string, std::string> table;
+    return table;
+}
+
+void LuaTypeRegistry::registerClass(const std::type_info& nativeType, const std::string& scriptName,
+                                    const std::string& userType)
+{
+    nativeToScript()[nativeType.name()] = userType;
+    typeCast()[scriptName] = userType;
+}
+
+const char* LuaTypeRegistry::findUserType(const std::type_info& nativeType)
+{
+    auto& table = nativeToScript();
+    auto it = table.find(nativeType.name());
+    return it == table.end() ? nullptr : it->second.c_str();
+}
+
+const char* LuaTypeRegistry::castName(const std::string& scriptName)
+{
+    auto& table = typeCast();
+    auto it = table.find(scriptName);
+    return it == table.end() ? nullptr : it->second.c_str();
+}
+
+const char* LuaTypeRegistry::resolve(const void* object, const std::type_info& runtimeType, const char* requested)
+{
+    if (requested && std::strcmp(requested, "HtmlNode") == 0) return requested;
+    if (!object) return nullptr;
+    const char* found = findUserType(runtimeType);
+    return found ? found : requested;
+}
+
+} // namespace cocos2d

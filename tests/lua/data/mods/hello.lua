@@ -1,0 +1,3 @@
+local M = {}
+M.greeting = "hello from the search paths"
+return M
