@@ -1,0 +1,116 @@
+#pragma once
+// The sound device both audio engines share: SDL2_mixer on the default audio
+// driver, or on SDL's dummy driver (which still decodes and mixes in real
+// time) when no device can be opened. Engine-internal; main thread only.
+//
+// A voice is one playing sound, named by a serial (0 = none). Its finish call
+// runs on the main thread, only when the sound ended by itself, and never
+// before its whole length has played (time spent paused not counted), since
+// the mixer finishes a buffer ahead of what is heard.
+
+#include <chrono>
+#include <deque>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace cocos2d {
+
+class Scheduler;
+
+class AudioMixer {
+public:
+    using Voice = uint64_t;
+
+    // Opens the device on first use.
+    static AudioMixer* getInstance();
+    // The instance if one was made, else null.
+    static AudioMixer* existing();
+    // Closes the device; queued finish calls are dropped.
+    static void destroyInstance();
+
+    // False only when not even the dummy driver opened; every call is then a no-op.
+    bool isReady() const { return _ready; }
+    const std::string& driverName() const { return _driver; }
+
+    // Decoded sounds cached by full path; null (and a log line) when unreadable.
+    Mix_Chunk* chunk(const std::string& fullPath);
+    // Stops the voices playing it (without finish calls) and frees it.
+    void uncache(const std::string& fullPath);
+    void uncacheAll();
+    float duration(Mix_Chunk* chunk) const;
+
+    // 0 when it cannot play (no free channel, not ready).
+    Voice play(Mix_Chunk* chunk, bool loop, float volume, std::function<void()> finished);
+    bool isActive(Voice voice) const { return _voices.count(voice) != 0; }
+    bool isPaused(Voice voice) const;
+    // Ends a voice without its finish call.
+    void stop(Voice voice);
+    void pause(Voice voice);
+    void resume(Voice voice);
+    void setVolume(Voice voice, float volume);
+    float volume(Voice voice) const;
+    void setLoop(Voice voice, bool loop);
+    bool isLoop(Voice voice) const;
+    // Seconds into the sound (within the current round when looping).
+    float position(Voice voice) const;
+
+private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    struct VoiceState {
+        int channel = -1;
+        Mix_Chunk* chunk = nullptr;
+        std::string path;
+        std::function<void()> finished;
+        bool loop = false;      // wanted
+        bool sdlLooping = false; // as the channel was started
+        bool mixed = false;     // the mixer has finished the channel
+        bool paused = false;
+        float volume = 1.0f;
+        float length = 0.0f;
+        TimePoint started;      // moved on by pauses
+        TimePoint pausedAt;
+        TimePoint audibleEnd;   // moved on by pauses
+    };
+
+    AudioMixer();
+    ~AudioMixer();
+    bool open();
+    static void channelDone(int channel);
+    void onChannelDone(int channel);
+    void deliverDue();
+    void postToMainThread(std::function<void()> call);
+    void refreshScheduler();
+    int startChannel(Voice voice, VoiceState& state, int loops);
+    bool ownsChannel(Voice voice, const VoiceState& state) const;
+
+    bool _ready = false;
+    std::string _driver;
+    int _frequency = 44100;
+    int _channels = 2;
+    int _bytesPerSample = 2;
+    int _allocatedChannels = 0;
+    // The voices started on each channel, oldest first. Only the main thread
+    // starts channels, and a channel reports one end per start, in order, so
+    // the front is the voice a reported end belongs to, and the back is the
+    // voice the channel plays (or last played).
+    std::vector<std::deque<Voice>> _channelStarts;
+
+    Voice _nextVoice = 1;
+    std::map<Voice, VoiceState> _voices;
+    std::unordered_map<std::string, Mix_Chunk*> _chunks;
+    bool _checkQueued = false;
+
+    std::mutex _schedulerMutex; // the audio thread posts through _scheduler
+    Scheduler* _scheduler = nullptr;
+    std::shared_ptr<bool> _alive;
+};
+
+} // namespace cocos2d

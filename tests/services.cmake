@@ -1,0 +1,4 @@
+# The services suite talks to the in-process loopback HTTP server.
+if(TARGET services_tests AND TARGET loopbackhttp)
+  target_link_libraries(services_tests PRIVATE loopbackhttp)
+endif()

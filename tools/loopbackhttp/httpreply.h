@@ -1,0 +1,39 @@
+#pragma once
+// A scripted answer of the loopback HTTP server: a status, headers, a body and
+// how the body goes out (at once, stalled, truncated or in a slow drip).
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace loopback {
+
+struct HttpReply {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // Content-Length announced; negative means body.size(). A value above the
+    // body size gives a truncated reply: the body is sent and the connection closed.
+    long long contentLength = -1;
+    // Body bytes sent before the connection falls silent (it stays open until
+    // the client leaves or the server stops). Negative: no stall.
+    long long stallAfter = -1;
+    // Body sent in pieces of dripBytes with dripInterval between them; 0 sends at once.
+    std::size_t dripBytes = 0;
+    std::chrono::milliseconds dripInterval{0};
+    // Silence before the status line.
+    std::chrono::milliseconds delay{0};
+
+    static HttpReply withStatus(int code, std::string body = "");
+    static HttpReply text(std::string body, const std::string& contentType = "text/plain");
+    static HttpReply stalled(std::string body, std::size_t afterBytes);
+    static HttpReply truncated(std::string body, std::size_t announcedLength);
+    static HttpReply drip(std::string body, std::size_t bytes, std::chrono::milliseconds interval);
+
+    HttpReply& header(const std::string& name, const std::string& value);
+};
+
+} // namespace loopback
