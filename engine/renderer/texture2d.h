@@ -1,0 +1,76 @@
+#pragma once
+// A picture ready for drawing. With a current GL context the pixels go to a GL
+// texture at init; without one (the headless view, loader tests) the texture
+// keeps its pixels in memory and uploads them the first time a context is
+// current and its name is asked for.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "base/ref.h"
+#include "math/size.h"
+
+namespace cocos2d {
+
+class Image;
+
+class Texture2D : public Ref {
+public:
+    enum class PixelFormat {
+        RGBA8888,
+        NONE
+    };
+
+    // An empty texture (no pixels, size zero, name 0): a placeholder that
+    // draws nothing until it is initialised.
+    Texture2D();
+    ~Texture2D() override;
+
+    bool initWithImage(Image* image);
+    // Pixels are 8-bit RGBA, rows top to bottom; content size in points.
+    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
+                      int pixelsHigh, const Size& contentSize, bool premultipliedAlpha = false);
+
+    int getPixelsWide() const { return _pixelsWide; }
+    int getPixelsHigh() const { return _pixelsHigh; }
+    const Size& getContentSize() const { return _contentSize; }
+    Size getContentSizeInPixels() const { return Size(static_cast<float>(_pixelsWide), static_cast<float>(_pixelsHigh)); }
+    PixelFormat getPixelFormat() const { return _pixelFormat; }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    // Texture coordinates of the far edges (1 for every size under GL 2.1).
+    float getMaxS() const { return 1.0f; }
+    float getMaxT() const { return 1.0f; }
+
+    // The GL texture id; uploads pending pixels when a context is current.
+    // 0 while there is no context or no pixels.
+    unsigned int getName();
+    bool isUploaded() const { return _name != 0; }
+    // Pixels kept in memory: everything before the upload, empty after it.
+    const std::vector<unsigned char>& getPixels() const { return _pixels; }
+
+    // The key the texture cache holds it under ("" when not cached).
+    const std::string& getPath() const { return _path; }
+    void setPath(const std::string& path) { _path = path; }
+
+    // Whether a GL context is current on this thread.
+    static bool isGLContextCurrent();
+
+private:
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
+
+    bool upload();
+    void releaseGLTexture();
+
+    unsigned int _name = 0;
+    int _pixelsWide = 0;
+    int _pixelsHigh = 0;
+    Size _contentSize;
+    PixelFormat _pixelFormat = PixelFormat::NONE;
+    bool _hasPremultipliedAlpha = false;
+    std::vector<unsigned char> _pixels;
+    std::string _path;
+};
+
+} // namespace cocos2d

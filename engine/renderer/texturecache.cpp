@@ -1,0 +1,319 @@
+#include "renderer/texturecache.h"
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "platform/fileutils.h"
+#include "platform/image.h"
+#include "renderer/texture2d.h"
+
+namespace cocos2d {
+
+// One load in flight. It is created, delivered and destroyed on the main
+// thread; the loader thread only fills in the image between the two queues.
+struct TextureCache::AsyncRequest {
+    explicit AsyncRequest(std::string k) : key(std::move(k)) {}
+    ~AsyncRequest() { CC_SAFE_RELEASE(image); }
+    AsyncRequest(const AsyncRequest&) = delete;
+    AsyncRequest& operator=(const AsyncRequest&) = delete;
+
+    std::string key;
+    Image* image = nullptr;
+    bool decoded = false;
+};
+
+TextureCache::TextureCache() = default;
+
+TextureCache::~TextureCache()
+{
+    waitForQuit();
+    removeAllTextures();
+}
+
+void TextureCache::touch(const std::string& key) { _lastUse[key] = _round; }
+
+void TextureCache::insert(const std::string& key, Texture2D* texture)
+{
+    texture->setPath(key);
+    _textures[key] = texture;
+    touch(key);
+}
+
+Texture2D* TextureCache::addImage(const std::string& path)
+{
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
+    if (fullPath.empty()) {
+        log("TextureCache::addImage: file not found: %s", path.c_str());
+        return nullptr;
+    }
+    auto it = _textures.find(fullPath);
+    if (it != _textures.end()) {
+        touch(fullPath);
+        return it->second;
+    }
+    Image image;
+    if (!image.initWithImageFileThreadSafe(fullPath)) {
+        log("TextureCache::addImage: cannot load %s", fullPath.c_str());
+        return nullptr;
+    }
+    return addImage(&image, fullPath);
+}
+
+Texture2D* TextureCache::addImage(Image* image, const std::string& key)
+{
+    auto it = _textures.find(key);
+    if (it != _textures.end()) {
+        touch(key);
+        return it->second;
+    }
+    if (!image) {
+        log("TextureCache::addImage: no image for %s", key.c_str());
+        return nullptr;
+    }
+    auto* texture = new Texture2D();
+    if (!texture->initWithImage(image)) {
+        log("TextureCache::addImage: cannot make a texture of %s", key.c_str());
+        texture->release();
+        return nullptr;
+    }
+    insert(key, texture);
+    return texture;
+}
+
+bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& callback)
+{
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
+    if (!fullPath.empty()) {
+        auto it = _textures.find(fullPath);
+        if (it != _textures.end()) {
+            touch(fullPath);
+            if (callback) callback(it->second);
+            return false;
+        }
+    }
+    // A missing file still gets its (null) answer through update(), so every
+    // caller that was told "queued" hears back exactly once.
+    const std::string key = fullPath.empty() ? path : fullPath;
+    auto pending = _inFlight.find(key);
+    if (pending != _inFlight.end()) {
+        pending->second.push_back(callback);
+        return true;
+    }
+    _inFlight[key].push_back(callback);
+    auto request = std::make_unique<AsyncRequest>(key);
+    if (fullPath.empty()) {
+        log("TextureCache::addImageAsync: file not found: %s", path.c_str());
+        _undecodable.push_back(std::move(request));
+        return true;
+    }
+    request->image = new Image();
+    startLoader();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _toDecode.push_back(std::move(request));
+    }
+    _wake.notify_one();
+    return true;
+}
+
+void TextureCache::startLoader()
+{
+    if (_loader.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _quit = false;
+    }
+    _loader = std::thread([this] { loaderMain(); });
+}
+
+void TextureCache::loaderMain()
+{
+    for (;;) {
+        std::unique_ptr<AsyncRequest> request;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _wake.wait(lock, [this] { return _quit || !_toDecode.empty(); });
+            if (_quit) return;
+            request = std::move(_toDecode.front());
+            _toDecode.pop_front();
+        }
+        // Only the image's own pixel fields are written here; the request
+        // goes back to the main thread whatever the outcome.
+        request->decoded = request->image->initWithImageFileThreadSafe(request->key);
+        std::lock_guard<std::mutex> lock(_mutex);
+        _decoded.push_back(std::move(request));
+    }
+}
+
+void TextureCache::update(float dt)
+{
+    CC_UNUSED_PARAM(dt);
+    if (_inFlight.empty() && _undecodable.empty()) return;
+    const int64_t start = Clock::nowMicros();
+    for (;;) {
+        std::unique_ptr<AsyncRequest> request;
+        if (!_undecodable.empty()) {
+            request = std::move(_undecodable.front());
+            _undecodable.pop_front();
+        } else {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_decoded.empty()) break;
+            request = std::move(_decoded.front());
+            _decoded.pop_front();
+        }
+        deliver(std::move(request));
+        if (Clock::nowMicros() - start >= UPLOAD_BUDGET_MICROS) break;
+    }
+}
+
+void TextureCache::deliver(std::unique_ptr<AsyncRequest> request)
+{
+    std::vector<AsyncCallback> callbacks;
+    auto pending = _inFlight.find(request->key);
+    if (pending != _inFlight.end()) {
+        callbacks = std::move(pending->second);
+        _inFlight.erase(pending);
+    }
+    Texture2D* texture = nullptr;
+    auto cached = _textures.find(request->key);
+    if (cached != _textures.end()) {
+        // Loaded synchronously while this request was decoding.
+        texture = cached->second;
+        touch(request->key);
+    } else if (request->decoded) {
+        texture = addImage(request->image, request->key);
+    } else if (request->image) {
+        log("TextureCache::addImageAsync: cannot load %s", request->key.c_str());
+    }
+    // A callback may drop the texture from the cache; the later callbacks
+    // still get a live one.
+    CC_SAFE_RETAIN(texture);
+    for (auto& callback : callbacks) {
+        if (callback) callback(texture);
+    }
+    CC_SAFE_RELEASE(texture);
+}
+
+void TextureCache::waitForQuit()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _quit = true;
+    }
+    _wake.notify_all();
+    if (_loader.joinable()) _loader.join();
+    _toDecode.clear();
+    _decoded.clear();
+    _undecodable.clear();
+    _inFlight.clear();
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key)
+{
+    auto it = _textures.find(key);
+    if (it == _textures.end() && !key.empty()) {
+        const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(key);
+        if (!fullPath.empty()) it = _textures.find(fullPath);
+    }
+    if (it == _textures.end()) return nullptr;
+    touch(it->first);
+    return it->second;
+}
+
+Texture2D* TextureCache::getTextureForKeyEx(const std::string& fullPath)
+{
+    auto it = _textures.find(fullPath);
+    if (it == _textures.end()) return nullptr;
+    touch(fullPath);
+    return it->second;
+}
+
+void TextureCache::removeTextureForKey(const std::string& key)
+{
+    auto it = _textures.find(key);
+    if (it == _textures.end() && !key.empty()) {
+        const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(key);
+        if (!fullPath.empty()) it = _textures.find(fullPath);
+    }
+    if (it == _textures.end()) return;
+    CC_SAFE_RELEASE(it->second);
+    _lastUse.erase(it->first);
+    _textures.erase(it);
+}
+
+void TextureCache::removeTexture(Texture2D* texture)
+{
+    if (!texture) return;
+    for (auto it = _textures.begin(); it != _textures.end(); ++it) {
+        if (it->second == texture) {
+            _lastUse.erase(it->first);
+            _textures.erase(it);
+            texture->release();
+            return;
+        }
+    }
+}
+
+void TextureCache::removeUnusedTextures()
+{
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        Texture2D* texture = it->second;
+        if (!texture || texture->getReferenceCount() == 1) {
+            CC_SAFE_RELEASE(texture);
+            _lastUse.erase(it->first);
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextureCache::removeUnusedTextureForKeyEx(const std::string& fullPath)
+{
+    auto it = _textures.find(fullPath);
+    if (it == _textures.end()) return;
+    Texture2D* texture = it->second;
+    if (texture && texture->getReferenceCount() != 1) return;
+    CC_SAFE_RELEASE(texture);
+    _lastUse.erase(it->first);
+    _textures.erase(it);
+}
+
+void TextureCache::clearDated()
+{
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        auto use = _lastUse.find(it->first);
+        if (use == _lastUse.end()) {
+            // Put in the map by someone else; it starts its first round now.
+            _lastUse[it->first] = _round;
+            ++it;
+            continue;
+        }
+        Texture2D* texture = it->second;
+        const bool unused = !texture || texture->getReferenceCount() == 1;
+        if (unused && use->second < _round) {
+            CC_SAFE_RELEASE(texture);
+            _lastUse.erase(use);
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Forget the rounds of keys that callers erased from the map themselves.
+    for (auto it = _lastUse.begin(); it != _lastUse.end();) {
+        if (_textures.count(it->first) == 0) {
+            it = _lastUse.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++_round;
+}
+
+void TextureCache::removeAllTextures()
+{
+    for (auto& entry : _textures) CC_SAFE_RELEASE(entry.second);
+    _textures.clear();
+    _lastUse.clear();
+}
+
+} // namespace cocos2d

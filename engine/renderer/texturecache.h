@@ -1,0 +1,111 @@
+#pragma once
+// The textures loaded from files, keyed by the full path of the file (so one
+// file reached under two relative names is one texture). The cache holds one
+// reference to each texture.
+//
+// Asynchronous loads decode on one loader thread; textures are made and
+// callbacks run on the main thread, in update(), which the owner calls once per
+// frame (the Director does). update() spends about 4 ms on uploads and then
+// leaves the rest for the following frames, so a burst of loads never stalls a
+// frame.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "base/ref.h"
+
+namespace cocos2d {
+
+class Image;
+class Texture2D;
+
+class TextureCache : public Ref {
+public:
+    using AsyncCallback = std::function<void(Texture2D*)>;
+
+    // Upload time update() may spend in one frame, in microseconds.
+    static const int64_t UPLOAD_BUDGET_MICROS = 4000;
+
+    TextureCache();
+    ~TextureCache() override;
+
+    // Loads a file synchronously (relative paths through the search paths);
+    // null when the file is missing or cannot be decoded.
+    Texture2D* addImage(const std::string& path);
+    // Makes a texture from a decoded image and caches it under `key`; an
+    // existing texture of that key is returned instead.
+    Texture2D* addImage(Image* image, const std::string& key);
+
+    // true: queued; the callback runs later on the main thread with the
+    // texture, or with null when no image could be made. A path already in
+    // flight joins that load (one decode, callbacks in call order).
+    // false: the texture is cached; the callback has run before the return.
+    bool addImageAsync(const std::string& path, const AsyncCallback& callback);
+
+    // Looks up a key, then the key resolved through the search paths.
+    Texture2D* getTextureForKey(const std::string& key);
+    // Looks up a full path as it is; null when not cached.
+    Texture2D* getTextureForKeyEx(const std::string& fullPath);
+
+    // The cache's own map. Callers may erase entries; whoever erases one
+    // releases its texture.
+    std::unordered_map<std::string, Texture2D*>& getTextures() { return _textures; }
+
+    void removeTextureForKey(const std::string& key);
+    void removeTexture(Texture2D* texture);
+    // Drops the textures nothing but the cache holds.
+    void removeUnusedTextures();
+    // Drops the texture of a full path when nothing but the cache holds it.
+    void removeUnusedTextureForKeyEx(const std::string& fullPath);
+    // Drops the textures that nothing but the cache holds and that were
+    // neither added nor looked up since the previous clearDated.
+    void clearDated();
+    void removeAllTextures();
+
+    // The per-frame pump of asynchronous loads (main thread).
+    void update(float dt);
+    // Loads queued or decoding (not yet delivered).
+    size_t getPendingAsyncCount() const { return _inFlight.size(); }
+
+    // Stops the loader thread; pending loads are dropped without callbacks.
+    void waitForQuit();
+
+private:
+    struct AsyncRequest;
+
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    void insert(const std::string& key, Texture2D* texture);
+    void touch(const std::string& key);
+    void startLoader();
+    void loaderMain();
+    void deliver(std::unique_ptr<AsyncRequest> request);
+
+    std::unordered_map<std::string, Texture2D*> _textures;
+    // The clearDated round in which each key was last added or looked up.
+    std::unordered_map<std::string, uint64_t> _lastUse;
+    uint64_t _round = 0;
+
+    // Main thread: requests not yet delivered, by key, with their callbacks.
+    std::unordered_map<std::string, std::vector<AsyncCallback>> _inFlight;
+    // Requests that need no decoding (missing files), delivered by update().
+    std::deque<std::unique_ptr<AsyncRequest>> _undecodable;
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::unique_ptr<AsyncRequest>> _toDecode;
+    std::deque<std::unique_ptr<AsyncRequest>> _decoded;
+    bool _quit = false;
+    std::thread _loader;
+};
+
+} // namespace cocos2d
