@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "base/director.h"
+#include "cocos2d.h"
+#include "core/frameconfig.h"
+#include "core/systemutil.h"
+#include "launcher/desktopshell.h"
+#include "launcher/launchconfigfile.h"
+#include "launcher/launchoptions.h"
+#include "launcher/processspawner.h"
+#include "logcapture.h"
+#include "platform/fileutils.h"
+#include "tempdir.h"
+
+using cocos2d::Size;
+using testsupport::LogCapture;
+using Args = std::vector<std::string>;
+
+namespace {
+
+LaunchOptions parsed(const Args& args)
+{
+    LaunchOptions options;
+    options.parseCommandLine(args);
+    return options;
+}
+
+TEST(LaunchOptionsTest, Defaults)
+{
+    const LaunchOptions o;
+    EXPECT_EQ(o.getProjectDir(), "");
+    EXPECT_EQ(o.getWritablePath(), "");
+    EXPECT_EQ(o.getFrameSize(), Size(1136, 640));
+    EXPECT_EQ(o.getFrameScale(), 1.0f);
+    EXPECT_TRUE(o.isShowConsole());
+    EXPECT_FALSE(o.isWriteDebugLogToFile());
+    EXPECT_EQ(o.getDebugLogFilePath(), "debug.log");
+    EXPECT_EQ(o.getDebuggerType(), LaunchOptions::DEBUGGER_NONE);
+    EXPECT_TRUE(o.isAppMenu());
+    EXPECT_EQ(o.getConsolePort(), 6010);
+    EXPECT_EQ(o.getUploadPort(), 6020);
+    EXPECT_TRUE(o.getSearchPaths().empty());
+}
+
+TEST(LaunchOptionsTest, EveryOptionReachesTheRecord)
+{
+    LogCapture log;
+    const LaunchOptions o = parsed({"-workdir", "/game", "-entry", "src/other.lua", "-resolution", "800x600", "-scale",
+                                    "0.5", "-write-debug-log", "/tmp/client.log", "-console", "disable", "-position",
+                                    "10,-20", "-resize-window", "-search-path", "a/;;b/", "-debugger", "studio",
+                                    "-listen", "127.0.0.1", "-app-menu", "-retina-display", "-port"});
+    EXPECT_EQ(o.getProjectDir(), "/game/");
+    EXPECT_EQ(o.getWritablePath(), "/game/");
+    EXPECT_EQ(o.getScriptFile(), "src/other.lua");
+    EXPECT_EQ(o.getFrameSize(), Size(800, 600));
+    EXPECT_EQ(o.getFrameScale(), 0.5f);
+    EXPECT_TRUE(o.isWriteDebugLogToFile());
+    EXPECT_EQ(o.getDebugLogFilePath(), "/tmp/client.log");
+    EXPECT_FALSE(o.isShowConsole());
+    EXPECT_EQ(o.getWindowOffset(), cocos2d::Vec2(10, -20));
+    EXPECT_TRUE(o.isResizeWindow());
+    EXPECT_EQ(o.getSearchPaths(), (Args{"a/", "b/"}));
+    EXPECT_EQ(o.getDebuggerType(), LaunchOptions::DEBUGGER_STUDIO);
+    EXPECT_EQ(o.getBindAddress(), "127.0.0.1");
+    EXPECT_TRUE(o.isRetinaDisplay());
+    // What this platform cannot offer is said once per option.
+    for (const char* option : {"-debugger", "-listen", "-app-menu", "-retina-display", "-port"}) {
+        EXPECT_TRUE(log.contains(std::string("LaunchOptions: ") + option + " is not supported on this platform"))
+            << option;
+    }
+}
+
+TEST(LaunchOptionsTest, BadOrMissingValuesChangeNothing)
+{
+    const Args unchanged[] = {
+        {"-resolution", "800"},   {"-resolution", "x600"},  {"-resolution", "800x"},   {"-resolution", "0x600"},
+        {"-resolution", "8a0x6"}, {"-resolution", "-8x-6"}, {"-position", "10"},       {"-position", ",5"},
+        {"-position", "1,y"},     {"-scale", "0"},          {"-scale", "nan"},         {"-scale", "2x"},
+        {"-workdir"},             {"-resolution"},          {"-console"},              {"-debugger", "other"},
+        {"-unknown", "-x"},
+    };
+    const LaunchOptions defaults;
+    for (const Args& args : unchanged) {
+        const LaunchOptions o = parsed(args);
+        EXPECT_EQ(o.getFrameSize(), defaults.getFrameSize()) << args[0];
+        EXPECT_EQ(o.getWindowOffset(), defaults.getWindowOffset()) << args[0];
+        EXPECT_EQ(o.getFrameScale(), 1.0f) << args[0];
+        EXPECT_EQ(o.getProjectDir(), "") << args[0];
+        EXPECT_TRUE(o.isShowConsole()) << args[0];
+        EXPECT_EQ(o.getDebuggerType(), LaunchOptions::DEBUGGER_NONE) << args[0];
+    }
+    // A given writable path is kept when the project folder comes later.
+    const LaunchOptions o = parsed({"-writable-path", "/save", "-workdir", "/game", "-portrait"});
+    EXPECT_EQ(o.getWritablePath(), "/save/");
+    EXPECT_EQ(o.getFrameSize(), Size(640, 1136));
+    EXPECT_EQ(parsed({"-portrait", "-landscape"}).getFrameSize(), Size(1136, 640));
+}
+
+TEST(LaunchOptionsTest, CommandLineVectorRecreatesTheRecord)
+{
+    LaunchOptions relaunch;
+    relaunch.setWritablePath("/save/my data/");
+    relaunch.setFrameSize(Size(800, 600));
+    EXPECT_EQ(relaunch.makeCommandLineVector(),
+              (Args{"-writable-path", "/save/my data/", "-resolution", "800x600", "-console", "enable"}));
+    relaunch.setScriptFile("src/main.lua");
+    EXPECT_EQ(relaunch.makeCommandLineVector(), (Args{"-entry", "src/main.lua", "-writable-path", "/save/my data/",
+                                                      "-resolution", "800x600", "-console", "enable"}));
+
+    // Every field that differs from its default survives a round trip.
+    const Args full = {"-workdir", "/game/",       "-entry", "e.lua", "-writable-path", "/w/", "-resolution",
+                       "1024x768", "-scale",       "1.5",    "-write-debug-log", "d.log", "-console", "disable",
+                       "-position", "3,4",         "-resize-window", "-search-path", "x/;y/"};
+    const LaunchOptions first = parsed(full);
+    EXPECT_EQ(first.makeCommandLineVector(), full);
+}
+
+class LaunchConfigTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        LaunchConfigFile::destroyInstance();
+        LaunchConfigFile::setFilePath("config.json");
+        FrameConfig::restoreDefaults();
+    }
+    void writeConfig(const std::string& text) { TempDir::write(_dir / "config.json", text); }
+    LaunchOptions launch(Args args)
+    {
+        LaunchConfigFile::destroyInstance();
+        args.insert(args.begin(), {"-workdir", _dir.path()});
+        return DesktopShell::readLaunchOptions(args);
+    }
+
+    TempDir _dir;
+};
+
+TEST_F(LaunchConfigTest, WithoutConfigFileTheDefaultsHold)
+{
+    LogCapture log;
+    const LaunchOptions o = launch({});
+    EXPECT_EQ(o.getFrameSize(), Size(1136, 640));
+    EXPECT_EQ(o.getProjectDir(), _dir.path());
+    EXPECT_EQ(o.getWritablePath(), _dir.path());
+    EXPECT_EQ(LaunchConfigFile::getInstance()->getInitViewName(), "Orvane of zeph2");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(LaunchConfigTest, ConfigFileIsReadAndTheCommandLineWins)
+{
+    writeConfig(R"({"init_cfg": {"width": 640, "height": 1136, "name": "Test Realm", "isLandscape": false,
+                    "entry": "src/start.lua", "consolePort": 7000, "uploadPort": 0, "debugPort": -3,
+                    "isWindowTop": true},
+                    "simulator_screen_size": [{"title": "Small", "width": 480, "height": 320},
+                                              {"title": "Broken", "width": 100}, 7,
+                                              {"title": "Tall", "width": 720, "height": 1280}]})");
+    LaunchOptions o = launch({});
+    const LaunchConfigFile* config = LaunchConfigFile::getInstance();
+    EXPECT_EQ(config->getInitViewSize(), Size(1136, 640));
+    EXPECT_EQ(config->getInitViewName(), "Test Realm");
+    EXPECT_TRUE(config->isWindowTop());
+    EXPECT_EQ(config->getDebugPort(), 1024);
+    ASSERT_EQ(config->getScreenSizes().size(), 2u);
+    EXPECT_EQ(config->getScreenSizes()[1].title, "Tall");
+    EXPECT_EQ(config->getScreenSizes()[1].height, 1280);
+    EXPECT_EQ(o.getFrameSize(), Size(640, 1136));
+    EXPECT_EQ(o.getScriptFile(), "src/start.lua");
+    EXPECT_EQ(o.getConsolePort(), 7000);
+    EXPECT_EQ(o.getUploadPort(), 6020);
+
+    o = launch({"-resolution", "800x600", "-entry", "src/cmd.lua"});
+    EXPECT_EQ(o.getFrameSize(), Size(800, 600));
+    EXPECT_EQ(o.getScriptFile(), "src/cmd.lua");
+}
+
+TEST_F(LaunchConfigTest, InvalidConfigFilesLeaveTheDefaults)
+{
+    const char* broken[] = {
+        "{\"init_cfg\": {\"width\": 800,",
+        "",
+        "not json",
+        "{\"init_cfg\": {}} trailing",
+    };
+    for (const char* text : broken) {
+        writeConfig(text);
+        LogCapture log;
+        const LaunchOptions o = launch({});
+        EXPECT_EQ(o.getFrameSize(), Size(1136, 640)) << text;
+        EXPECT_EQ(LaunchConfigFile::getInstance()->getInitViewName(), "Orvane of zeph2") << text;
+        EXPECT_TRUE(log.contains("read json file " + (_dir / "config.json") + " failed because of ")) << text;
+    }
+
+    // Well-formed JSON of the wrong shapes: ignored piece by piece, no crash.
+    const char* odd[] = {
+        "[1, 2]",
+        "42",
+        R"({"init_cfg": 5, "simulator_screen_size": {"a": 1}})",
+        R"({"init_cfg": {"width": "wide", "height": -1, "name": 3, "isLandscape": "no", "consolePort": 1.5,
+            "uploadPort": 99999999999, "frameKey": -1, "headPerm": [0, 1, 2]}})",
+        R"({"init_cfg": {"width": 0, "height": 0}})",
+    };
+    for (const char* text : odd) {
+        writeConfig(text);
+        const LaunchOptions o = launch({});
+        const LaunchConfigFile* config = LaunchConfigFile::getInstance();
+        EXPECT_EQ(o.getFrameSize(), Size(1136, 640)) << text;
+        EXPECT_EQ(config->getInitViewName(), "Orvane of zeph2") << text;
+        EXPECT_TRUE(config->isLandscape()) << text;
+        EXPECT_EQ(o.getConsolePort(), 6010) << text;
+        EXPECT_EQ(o.getUploadPort(), 6020) << text;
+        EXPECT_EQ(FrameConfig::key(), FrameConfig::DEFAULT_KEY) << text;
+    }
+}
+
+TEST_F(LaunchConfigTest, ProtocolConstantsGoToTheFrameConfigUnlogged)
+{
+    writeConfig(R"({"init_cfg": {"frameKey": "0x01020304", "headPerm": [3, 2, 1, 0]}})");
+    LogCapture log;
+    launch({});
+    EXPECT_EQ(FrameConfig::key(), 0x01020304u);
+    EXPECT_EQ(FrameConfig::headPerm(), (FrameConfig::HeadPerm{{3, 2, 1, 0}}));
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("01020304"), std::string::npos) << line;
+        EXPECT_EQ(line.find("16909060"), std::string::npos) << line;
+    }
+
+    writeConfig(R"({"init_cfg": {"frameKey": 4000000000, "headPerm": [0, 0, 1, 2]}})");
+    launch({});
+    EXPECT_EQ(FrameConfig::key(), 4000000000u);
+    EXPECT_EQ(FrameConfig::headPerm(), (FrameConfig::HeadPerm{{3, 2, 1, 0}}));
+}
+
+class RelaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _oldWritable = cocos2d::FileUtils::getInstance()->getWritablePath();
+        cocos2d::FileUtils::getInstance()->setWritablePath(_dir / "save");
+        LaunchConfigFile::destroyInstance();
+        LaunchConfigFile::setFilePath(_dir / "config.json");
+    }
+    void TearDown() override
+    {
+        cocos2d::FileUtils::getInstance()->setWritablePath(_oldWritable);
+        LaunchConfigFile::destroyInstance();
+        LaunchConfigFile::setFilePath("config.json");
+        cocos2d::Director::destroyInstance();
+    }
+
+    DesktopShell::Spawner recorder()
+    {
+        return [this](const std::string& program, const Args& args) {
+            _program = program;
+            _args = args;
+            ++_spawns;
+            return _spawnResult;
+        };
+    }
+
+    TempDir _dir;
+    std::string _oldWritable;
+    std::string _program;
+    Args _args;
+    int _spawns = 0;
+    pid_t _spawnResult = 4242;
+};
+
+TEST_F(RelaunchTest, ResolutionRelaunchesWithTheNewSizeAndEndsTheClient)
+{
+    TempDir::write(_dir / "config.json", R"({"init_cfg": {"entry": "src/boot.lua", "consolePort": 7001}})");
+    DesktopShell shell("/opt/client/Quenmar", recorder());
+    SystemUtil::resolution(1280, 720);
+    EXPECT_EQ(_spawns, 1);
+    EXPECT_EQ(_program, "/opt/client/Quenmar");
+    EXPECT_EQ(_args, (Args{"-entry", "src/boot.lua", "-writable-path", _dir / "save/", "-resolution", "1280x720",
+                           "-console", "enable"}));
+    EXPECT_TRUE(cocos2d::Director::getInstance()->isEnded());
+}
+
+TEST_F(RelaunchTest, AFailedStartStillEndsTheClient)
+{
+    _spawnResult = -1;
+    DesktopShell shell("/nowhere/Quenmar", recorder());
+    LogCapture log;
+    SystemUtil::resolution(800, 600);
+    EXPECT_EQ(_args, (Args{"-writable-path", _dir / "save/", "-resolution", "800x600", "-console", "enable"}));
+    EXPECT_TRUE(log.contains("could not start /nowhere/Quenmar"));
+    EXPECT_TRUE(cocos2d::Director::getInstance()->isEnded());
+}
+
+TEST_F(RelaunchTest, RefusedRequestsChangeNothing)
+{
+    {
+        LogCapture log;
+        SystemUtil::resolution(800, 600);
+        EXPECT_TRUE(log.contains("SimulatorWin instance is null"));
+    }
+    DesktopShell shell("/opt/client/Quenmar", recorder());
+    LogCapture log;
+    SystemUtil::resolution(0, 600);
+    SystemUtil::resolution(800, 0);
+    EXPECT_TRUE(log.contains("Invalid resolution parameters: width=0, height=600"));
+    EXPECT_TRUE(log.contains("Invalid resolution parameters: width=800, height=0"));
+    EXPECT_EQ(_spawns, 0);
+    EXPECT_FALSE(cocos2d::Director::getInstance()->isEnded());
+}
+
+TEST(ProcessSpawnerTest, ArgumentsReachTheChildUnchanged)
+{
+    // touch makes a file of exactly the name it got: blanks, quotes and shell
+    // characters included, so no shell came between.
+    TempDir dir;
+    const std::string name = dir / "a b \"c\" $(echo d);e*";
+    const pid_t pid = ProcessSpawner::spawn("/usr/bin/touch", {name});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(TempDir::exists(name));
+
+    LogCapture log;
+    EXPECT_EQ(ProcessSpawner::spawn(dir / "no-such-program", {}), -1);
+    EXPECT_TRUE(log.contains("ProcessSpawner::spawn failed to start"));
+    EXPECT_TRUE(TempDir::exists(ProcessSpawner::currentExecutable()));
+}
+
+} // namespace

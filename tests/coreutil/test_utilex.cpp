@@ -1,0 +1,235 @@
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "cocos2d.h"
+#include "core/utilex.h"
+#include "logcapture.h"
+#include "platform/fileutils.h"
+#include "tempdir.h"
+#include "ziparchive.h"
+
+using testsupport::LogCapture;
+
+namespace {
+
+class UtilExTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _oldWritable = cocos2d::FileUtils::getInstance()->getWritablePath();
+        cocos2d::FileUtils::getInstance()->setWritablePath(_dir.path());
+    }
+    void TearDown() override { cocos2d::FileUtils::getInstance()->setWritablePath(_oldWritable); }
+
+    // Unpacks into out/ and records every progress call.
+    bool unzip(const std::string& zipPath)
+    {
+        return UtilEx::unZipFile(zipPath, _dir / "out/", [this](int count) { _progress.push_back(count); });
+    }
+
+    TempDir _dir;
+    std::string _oldWritable;
+    std::vector<int> _progress;
+};
+
+TEST_F(UtilExTest, FolderNames)
+{
+    const std::string w = _dir.path();
+    EXPECT_EQ(UtilEx::getDataPath(), w);
+    EXPECT_EQ(UtilEx::getUpDataPath(), w + "update/");
+    EXPECT_EQ(UtilEx::getTempFile("a/b/c.png"), w + "temp/c.png.tmp");
+    EXPECT_EQ(UtilEx::getTempFile("c.png"), w + "temp/c.png.tmp");
+
+    const std::pair<const char*, const char*> parents[] = {
+        {"a/b/c.txt", "a/b"}, {"C:\\x\\y", "C:/x"}, {"/x", "/x"}, {"a//b", "a"}, {"name", "name"}, {"a/b/", "a/b"},
+    };
+    for (const auto& [path, parent] : parents) EXPECT_EQ(UtilEx::getParentDir(path), parent) << path;
+}
+
+TEST_F(UtilExTest, MakeDirectoryCreatesEveryAncestor)
+{
+    EXPECT_TRUE(UtilEx::makeDirectory(_dir / "x\\y\\z"));
+    EXPECT_TRUE(TempDir::exists(_dir / "x/y/z"));
+    EXPECT_TRUE(UtilEx::makeDirectory("///"));
+
+    TempDir::write(_dir / "file", "not a folder");
+    LogCapture log;
+    EXPECT_FALSE(UtilEx::makeDirectory(_dir / "file/sub"));
+    // Only the folder asked for is reported, not its failed ancestors.
+    int reports = 0;
+    for (const std::string& line : log.lines()) reports += line.find("UtilEx:makeDirectory error") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(log.contains("UtilEx:makeDirectory error: " + (_dir / "file/sub")));
+}
+
+TEST_F(UtilExTest, WriteReadCopyAndDelete)
+{
+    const std::string bytes("\x00\x01zip\xff", 6);
+    const std::string path = _dir / "deep/er/data.bin";
+    ASSERT_TRUE(UtilEx::writeFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), 6));
+    EXPECT_EQ(TempDir::read(path), bytes);
+
+    int size = -1;
+    unsigned char* read = UtilEx::readFileData(path, &size);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), static_cast<size_t>(size)), bytes);
+    std::free(read);
+
+    EXPECT_TRUE(UtilEx::copyFile(path, _dir / "copy/data.bin"));
+    EXPECT_EQ(TempDir::read(_dir / "copy/data.bin"), bytes);
+    EXPECT_FALSE(UtilEx::copyFile(_dir / "missing.bin", _dir / "never/made.bin"));
+    EXPECT_FALSE(TempDir::exists(_dir / "never"));
+    EXPECT_EQ(UtilEx::readFileData(_dir / "missing.bin", &size), nullptr);
+    EXPECT_EQ(size, 0);
+
+    // A count of 0 (or no bytes) leaves an empty file.
+    EXPECT_TRUE(UtilEx::writeFile(path, nullptr, 6));
+    EXPECT_EQ(TempDir::read(path), "");
+    EXPECT_TRUE(UtilEx::writeFile(_dir / "empty.bin", reinterpret_cast<const unsigned char*>("x"), 0));
+    EXPECT_TRUE(TempDir::exists(_dir / "empty.bin"));
+
+    EXPECT_TRUE(UtilEx::deleteFile(path));
+    EXPECT_FALSE(TempDir::exists(path));
+    EXPECT_TRUE(UtilEx::deleteFile(path));
+}
+
+TEST_F(UtilExTest, WriteFileFailuresLeaveNoFile)
+{
+    // A file-size limit makes the write come up short (EFBIG instead of the
+    // signal): the failure must be reported and the partial file removed.
+    std::vector<unsigned char> bytes(64 * 1024, 7);
+    struct rlimit old = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LogCapture log;
+    const bool written = UtilEx::writeFile(_dir / "big.bin", bytes.data(), static_cast<int>(bytes.size()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(log.contains("UtilEx::writeFile failed: " + (_dir / "big.bin")));
+    EXPECT_FALSE(TempDir::exists(_dir / "big.bin"));
+
+    TempDir::write(_dir / "blocker", "file in the way");
+    EXPECT_FALSE(UtilEx::writeFile(_dir / "blocker/data.bin", bytes.data(), 4));
+    EXPECT_FALSE(TempDir::exists(_dir / "blocker/data.bin"));
+}
+
+TEST_F(UtilExTest, UnzipWritesFoldersAndFilesCountingFiles)
+{
+    const std::string zip = _dir / "update.zip";
+    ASSERT_TRUE(makeZip(zip, {{"a/", ""},
+                              {"a/b/", ""},
+                              {"a/1.txt", "one"},
+                              {"a/b/2.txt", std::string(100000, 'z'), true},
+                              {"c\\d\\3.txt", "three"},
+                              {"empty.txt", ""}}));
+    ASSERT_TRUE(unzip(zip));
+    EXPECT_EQ(_progress, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(TempDir::read(_dir / "out/a/1.txt"), "one");
+    EXPECT_EQ(TempDir::read(_dir / "out/a/b/2.txt"), std::string(100000, 'z'));
+    EXPECT_EQ(TempDir::read(_dir / "out/c/d/3.txt"), "three");
+    EXPECT_TRUE(TempDir::exists(_dir / "out/empty.txt"));
+    EXPECT_FALSE(TempDir::exists(_dir / "out/c\\d\\3.txt"));
+
+    // Without a progress handler the unpack is the same.
+    EXPECT_TRUE(UtilEx::unZipFile(zip, _dir / "again/"));
+    EXPECT_EQ(TempDir::read(_dir / "again/a/1.txt"), "one");
+}
+
+TEST_F(UtilExTest, UnzipOfAMissingOrBrokenArchive)
+{
+    LogCapture log;
+    EXPECT_FALSE(unzip(_dir / "missing.zip"));
+    EXPECT_TRUE(log.contains("Failed to open zip file: " + (_dir / "missing.zip")));
+
+    TempDir::write(_dir / "garbage.zip", "this is not an archive at all, just text");
+    log.clear();
+    EXPECT_FALSE(unzip(_dir / "garbage.zip"));
+    EXPECT_TRUE(log.contains("Failed to open zip file: " + (_dir / "garbage.zip")));
+    EXPECT_TRUE(_progress.empty());
+    EXPECT_FALSE(TempDir::exists(_dir / "out"));
+}
+
+TEST_F(UtilExTest, UnzipSkipsNamesLeadingOutsideWithoutCountingThem)
+{
+    const std::string zip = _dir / "evil.zip";
+    ASSERT_TRUE(makeZip(zip, {{"../evil", "x"},
+                              {"..\\evil2", "x"},
+                              {"a/../../evil3", "x"},
+                              {"a\\..\\..\\evil4", "x"},
+                              {"/tmp/evil5", "x"},
+                              {"C:/evil6", "x"},
+                              {"c:\\evil7", "x"},
+                              {"..", "x"},
+                              {"ok/..name", "fine"},
+                              {"inside.txt", "in"}}));
+    LogCapture log;
+    ASSERT_TRUE(unzip(zip));
+    EXPECT_EQ(_progress, (std::vector<int>{1, 2}));
+    EXPECT_EQ(TempDir::read(_dir / "out/ok/..name"), "fine");
+    EXPECT_EQ(TempDir::read(_dir / "out/inside.txt"), "in");
+    for (const char* name : {"evil", "evil2", "evil3", "evil4", "out/evil", "out/C:"}) {
+        EXPECT_FALSE(TempDir::exists(_dir / name)) << name;
+    }
+    EXPECT_FALSE(TempDir::exists("/tmp/evil5"));
+    EXPECT_TRUE(log.contains("skipped ../evil"));
+}
+
+TEST_F(UtilExTest, UnzipStopsAtACorruptEntryAndRemovesItsFile)
+{
+    // A stored entry with one byte changed: the read succeeds, the checksum fails.
+    const std::string crcZip = _dir / "crc.zip";
+    ASSERT_TRUE(makeZip(crcZip, {{"good.txt", "good"}, {"bad.txt", "this entry is damaged"}, {"after.txt", "never"}}));
+    std::string bytes = TempDir::read(crcZip);
+    const size_t at = zipEntryDataOffset(bytes, 1);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.substr(at, 4), "this");
+    bytes[at] = 'T';
+    TempDir::write(crcZip, bytes);
+
+    LogCapture log;
+    EXPECT_FALSE(unzip(crcZip));
+    EXPECT_TRUE(log.contains("CRC error in bad.txt"));
+    EXPECT_EQ(_progress, (std::vector<int>{1}));
+    EXPECT_EQ(TempDir::read(_dir / "out/good.txt"), "good");
+    EXPECT_FALSE(TempDir::exists(_dir / "out/bad.txt"));
+    EXPECT_FALSE(TempDir::exists(_dir / "out/after.txt"));
+}
+
+TEST_F(UtilExTest, UnzipStopsAtABrokenCompressedStream)
+{
+    // A deflated entry whose stream is overwritten: the read itself fails.
+    const std::string zip = _dir / "stream.zip";
+    ASSERT_TRUE(makeZip(zip, {{"first.txt", "first"}, {"big.bin", std::string(200000, 'q'), true}}));
+    std::string bytes = TempDir::read(zip);
+    const size_t at = zipEntryDataOffset(bytes, 1);
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at; i < at + 16; ++i) bytes[i] = '\xff';
+    TempDir::write(zip, bytes);
+
+    LogCapture log;
+    EXPECT_FALSE(unzip(zip));
+    EXPECT_TRUE(log.contains("Failed to read big.bin from zip file"));
+    EXPECT_EQ(_progress, (std::vector<int>{1}));
+    EXPECT_TRUE(TempDir::exists(_dir / "out/first.txt"));
+    EXPECT_FALSE(TempDir::exists(_dir / "out/big.bin"));
+}
+
+TEST_F(UtilExTest, UnzipStopsWhenAFileCannotBeCreated)
+{
+    const std::string zip = _dir / "blocked.zip";
+    ASSERT_TRUE(makeZip(zip, {{"one.txt", "1"}, {"one.txt/two.txt", "2"}, {"three.txt", "3"}}));
+    LogCapture log;
+    EXPECT_FALSE(unzip(zip));
+    EXPECT_TRUE(log.contains("Failed to create file: " + (_dir / "out/one.txt/two.txt")));
+    EXPECT_EQ(_progress, (std::vector<int>{1}));
+    EXPECT_FALSE(TempDir::exists(_dir / "out/three.txt"));
+}
+
+} // namespace
