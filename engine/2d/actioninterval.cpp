@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "2d/actioninstant.h"
 #include "2d/node.h"
@@ -23,6 +24,28 @@ bool isInstant(const FiniteTimeAction* action)
 {
     return dynamic_cast<const ActionInstant*>(action) != nullptr;
 }
+// Sequence and Spawn are built as a left-leaning chain of pairs; a single
+// action is paired with an empty instant so the composite still has two parts.
+template <class T>
+T* chainPairs(const char* who, const std::vector<FiniteTimeAction*>& actions)
+{
+    if (actions.empty() || !actions[0]) {
+        log("%s: no action given", who);
+        return nullptr;
+    }
+    if (actions.size() == 1) return T::createWithTwoActions(actions[0], ExtraAction::create());
+    FiniteTimeAction* prev = actions[0];
+    for (size_t i = 1; i < actions.size() && prev; ++i) prev = T::createWithTwoActions(prev, actions[i]);
+    return static_cast<T*>(prev);
+}
+
+std::vector<FiniteTimeAction*> collectList(FiniteTimeAction* first, va_list args)
+{
+    std::vector<FiniteTimeAction*> actions;
+    for (FiniteTimeAction* now = first; now; now = va_arg(args, FiniteTimeAction*)) actions.push_back(now);
+    return actions;
+}
+
 } // namespace
 
 // --- ActionInterval ----------------------------------------------------------
@@ -74,36 +97,12 @@ Sequence* Sequence::create(FiniteTimeAction* action1, ...)
 
 Sequence* Sequence::createWithVariableList(FiniteTimeAction* action1, va_list args)
 {
-    if (!action1) {
-        log("Sequence::createWithVariableList: no action given");
-        return nullptr;
-    }
-    FiniteTimeAction* prev = action1;
-    bool oneAction = true;
-    while (prev) {
-        FiniteTimeAction* now = va_arg(args, FiniteTimeAction*);
-        if (!now) {
-            if (oneAction) prev = createWithTwoActions(prev, ExtraAction::create());
-            break;
-        }
-        prev = createWithTwoActions(prev, now);
-        oneAction = false;
-    }
-    return static_cast<Sequence*>(prev);
+    return chainPairs<Sequence>("Sequence::create", collectList(action1, args));
 }
 
 Sequence* Sequence::create(const Vector<FiniteTimeAction*>& arrayOfActions)
 {
-    if (arrayOfActions.empty()) {
-        log("Sequence::create: empty list of actions");
-        return nullptr;
-    }
-    FiniteTimeAction* prev = arrayOfActions.at(0);
-    if (arrayOfActions.size() == 1) return createWithTwoActions(prev, ExtraAction::create());
-    for (ssize_t i = 1; i < arrayOfActions.size() && prev; ++i) {
-        prev = createWithTwoActions(prev, arrayOfActions.at(i));
-    }
-    return static_cast<Sequence*>(prev);
+    return chainPairs<Sequence>("Sequence::create", arrayOfActions.getData());
 }
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
@@ -218,36 +217,12 @@ Spawn* Spawn::create(FiniteTimeAction* action1, ...)
 
 Spawn* Spawn::createWithVariableList(FiniteTimeAction* action1, va_list args)
 {
-    if (!action1) {
-        log("Spawn::createWithVariableList: no action given");
-        return nullptr;
-    }
-    FiniteTimeAction* prev = action1;
-    bool oneAction = true;
-    while (prev) {
-        FiniteTimeAction* now = va_arg(args, FiniteTimeAction*);
-        if (!now) {
-            if (oneAction) prev = createWithTwoActions(prev, ExtraAction::create());
-            break;
-        }
-        prev = createWithTwoActions(prev, now);
-        oneAction = false;
-    }
-    return static_cast<Spawn*>(prev);
+    return chainPairs<Spawn>("Spawn::create", collectList(action1, args));
 }
 
 Spawn* Spawn::create(const Vector<FiniteTimeAction*>& arrayOfActions)
 {
-    if (arrayOfActions.empty()) {
-        log("Spawn::create: empty list of actions");
-        return nullptr;
-    }
-    FiniteTimeAction* prev = arrayOfActions.at(0);
-    if (arrayOfActions.size() == 1) return createWithTwoActions(prev, ExtraAction::create());
-    for (ssize_t i = 1; i < arrayOfActions.size() && prev; ++i) {
-        prev = createWithTwoActions(prev, arrayOfActions.at(i));
-    }
-    return static_cast<Spawn*>(prev);
+    return chainPairs<Spawn>("Spawn::create", arrayOfActions.getData());
 }
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
