@@ -11,6 +11,7 @@
 #include "base/eventdispatcher.h"
 #include "base/log.h"
 #include "base/scheduler.h"
+#include "renderer/glprogram.h"
 
 namespace cocos2d {
 
@@ -61,6 +62,7 @@ Node::Node()
 Node::~Node()
 {
     CC_SAFE_RELEASE_NULL(_userObject);
+    CC_SAFE_RELEASE_NULL(_glProgram);
     for (Node* child : _children) child->_parent = nullptr;
     // Timers and listeners do not hold the node; drop them with it.
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
@@ -559,6 +561,14 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
     draw(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+}
+
+void Node::setGLProgram(GLProgram* glProgram)
+{
+    if (glProgram == _glProgram) return;
+    CC_SAFE_RETAIN(glProgram);
+    CC_SAFE_RELEASE(_glProgram);
+    _glProgram = glProgram;
 }
 
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

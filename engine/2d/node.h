@@ -20,6 +20,7 @@ namespace cocos2d {
 class Action;
 class ActionManager;
 class EventDispatcher;
+class GLProgram;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -175,6 +176,10 @@ public:
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
     // The transform of the last visit (model-view of this node).
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+    // The program the node draws with (retained; null draws with none: a
+    // plain node draws nothing itself).
+    virtual void setGLProgram(GLProgram* glProgram);
+    GLProgram* getGLProgram() const { return _glProgram; }
 
     // --- transforms and conversions ------------------------------------------
     virtual const Mat4& getNodeToParentTransform() const;
@@ -288,6 +293,7 @@ protected:
     std::string _name;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
+    GLProgram* _glProgram = nullptr;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;

@@ -2,6 +2,7 @@
 
 #include "2d/actionmanager.h"
 #include "2d/scene.h"
+#include "2d/spriteframecache.h"
 #include "base/autoreleasepool.h"
 #include "base/clock.h"
 #include "base/eventcustom.h"
@@ -11,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/glview.h"
 #include "renderer/renderer.h"
+#include "renderer/texturecache.h"
 
 namespace cocos2d {
 
@@ -46,6 +48,9 @@ bool Director::init()
     _actionManager = new (std::nothrow) ActionManager();
     // First system-priority update: actions step before anything else.
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    // Then the texture cache, so async loads complete every frame.
+    _textureCache = new (std::nothrow) TextureCache();
+    _scheduler->scheduleUpdate(_textureCache, Scheduler::PRIORITY_SYSTEM, false);
     _eventDispatcher = new (std::nothrow) EventDispatcher();
     _renderer = std::make_unique<Renderer>();
 
@@ -72,6 +77,7 @@ Director::~Director()
     CC_SAFE_RELEASE(_eventAfterDraw);
     CC_SAFE_RELEASE(_eventProjectionChanged);
     CC_SAFE_RELEASE(_openGLView);
+    destroyTextureCache();
     CC_SAFE_RELEASE(_actionManager);
     CC_SAFE_RELEASE(_scheduler);
     CC_SAFE_RELEASE(_eventDispatcher);
@@ -349,16 +355,26 @@ void Director::drawScene()
     }
 
     _renderer->clear();
+    _renderer->setVisibleRect(_openGLView ? _openGLView->getVisibleRect() : Rect::ZERO);
     if (_nextScene) setNextScene();
     if (_runningScene) {
         _runningScene->visit(_renderer.get(), Mat4::IDENTITY, 0);
     }
     _renderer->render();
+    if (_openGLView) _openGLView->submit(_renderer.get());
     if (_runningScene) _eventDispatcher->dispatchEvent(_eventAfterVisit);
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
     ++_totalFrames;
     if (_openGLView) _openGLView->swapBuffers();
+}
+
+void Director::destroyTextureCache()
+{
+    if (!_textureCache) return;
+    _textureCache->waitForQuit();
+    _textureCache->release();
+    _textureCache = nullptr;
 }
 
 void Director::purgeDirector()
@@ -380,6 +396,8 @@ void Director::purgeDirector()
     _scheduler->removeAllFunctionsToBePerformedInCocosThread();
     _actionManager->removeAllActions();
     _eventDispatcher->removeAllEventListeners();
+    SpriteFrameCache::destroyInstance();
+    destroyTextureCache();
 
     if (_openGLView) {
         _openGLView->end();

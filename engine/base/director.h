@@ -1,11 +1,13 @@
 #pragma once
 // The Director runs the frame and owns the scene stack, the scheduler, the
-// action manager, the event dispatcher and the renderer.
+// action manager, the event dispatcher, the texture cache and the renderer.
 //
 // One frame (stepFrame, and mainLoop with the measured delta):
 //   before-update event -> scheduler update (the action manager is its first
 //   system-priority update) -> after-update event -> pending scene switch ->
-//   draw pass (running scene's visit, then the renderer) -> after-visit event
+//   draw pass (the renderer is cleared and given the view's visible rect for
+//   culling, the running scene's visit fills its command list, render() batches
+//   it and the view submits it) -> after-visit event
 //   -> after-draw event -> the current autorelease pool is drained.
 // While paused, the three update steps are skipped and drawing goes on.
 // Scene changes asked for during a frame take effect at the next draw step.
@@ -28,6 +30,7 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
 
 class Director : public Ref {
 public:
@@ -46,6 +49,8 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Renderer* getRenderer() const { return _renderer.get(); }
+    // Made when the director starts; its async loads complete in the system-priority updates.
+    TextureCache* getTextureCache() const { return _textureCache; }
 
     GLView* getOpenGLView() const { return _openGLView; }
     // Retains the view; the window size follows its design resolution.
@@ -108,11 +113,14 @@ private:
     void setNextScene();
     void popStack();
     void calculateDeltaTime();
+    // Stops the loader thread and drops the cache's references.
+    void destroyTextureCache();
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     std::unique_ptr<Renderer> _renderer;
+    TextureCache* _textureCache = nullptr;
     GLView* _openGLView = nullptr;
 
     EventCustom* _eventBeforeUpdate = nullptr;

@@ -31,6 +31,7 @@ enum class ResolutionPolicy {
 
 namespace cocos2d {
 
+class Renderer;
 class Touch;
 
 struct GLContextAttrs {
@@ -54,6 +55,9 @@ public:
     virtual void pollEvents() {}
     virtual bool windowShouldClose() { return false; }
     virtual void setIMEKeyboardState(bool open) { (void)open; }
+    // Draws the frame's command list (the renderer has run render()). The
+    // headless view keeps the list in the renderer as it is.
+    virtual void submit(Renderer* renderer) { (void)renderer; }
 
     // Attributes for the GL context of views created afterwards.
     static void setGLContextAttrs(GLContextAttrs& glContextAttrs);

@@ -11,8 +11,12 @@
 #include "base/eventkeyboard.h"
 #include "base/eventmouse.h"
 #include "base/log.h"
+#include "math/mat4.h"
 #include "platform/application.h"
 #include "platform/image.h"
+#include "renderer/glprogram.h"
+#include "renderer/renderer.h"
+#include "renderer/renderergl.h"
 
 namespace cocos2d {
 
@@ -185,6 +189,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     }
     // The application paces the frames itself.
     glfwSwapInterval(0);
+    GLProgram::notifyContextCreated();
 
     glfwSetWindowUserPointer(_window, this);
     glfwSetMouseButtonCallback(_window, onGLFWMouseButton);
@@ -225,6 +230,20 @@ void GLViewImpl::end()
 void GLViewImpl::swapBuffers()
 {
     if (_window) glfwSwapBuffers(_window);
+}
+
+void GLViewImpl::submit(Renderer* renderer)
+{
+    if (!_window || !renderer) return;
+    glfwMakeContextCurrent(_window);
+    glViewport(static_cast<GLint>(_viewPortRect.origin.x), static_cast<GLint>(_viewPortRect.origin.y),
+               static_cast<GLsizei>(_viewPortRect.size.width), static_cast<GLsizei>(_viewPortRect.size.height));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // World points are design points: the design resolution fills the viewport.
+    const Mat4 projection = Mat4::orthographic(0.0f, _designResolutionSize.width, 0.0f,
+                                               _designResolutionSize.height, -1024.0f, 1024.0f);
+    RendererGL::drawBatches(*renderer, projection);
 }
 
 void GLViewImpl::pollEvents()

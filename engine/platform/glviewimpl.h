@@ -25,6 +25,8 @@ public:
     void end() override;
     bool isOpenGLReady() override { return _window != nullptr; }
     void swapBuffers() override;
+    // Clears the frame and draws the renderer's batches.
+    void submit(Renderer* renderer) override;
     void pollEvents() override;
     bool windowShouldClose() override;
     // Resizes the window as well.

@@ -1,12 +1,162 @@
 #include "renderer/renderer.h"
 
+#include <algorithm>
+#include <numeric>
+
+#include "2d/node.h"
+#include "renderer/glprogram.h"
+#include "renderer/quadcommand.h"
+#include "renderer/texture2d.h"
+
 namespace cocos2d {
 
-void Renderer::clear() {}
+namespace {
+
+inline void transformVertex(const float* m, V3F_C4B_T2F& v)
+{
+    const float x = v.vertices.x;
+    const float y = v.vertices.y;
+    const float z = v.vertices.z;
+    v.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+    v.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+    v.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+}
+
+struct Box {
+    float minX, minY, maxX, maxY;
+    void add(const Vec3& p)
+    {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+};
+
+} // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+void Renderer::clear()
+{
+    _commands.clear();
+    _quads.clear();
+    _orderedQuads.clear();
+    _batches.clear();
+    _records.clear();
+    _drawnQuads = 0;
+    _culled = 0;
+    _needsZSort = false;
+}
+
+bool Renderer::isVisibleInWorld(const Rect& worldBox) const
+{
+    if (_visibleRect.size.width <= 0.0f || _visibleRect.size.height <= 0.0f) return true;
+    return !(worldBox.getMaxX() <= _visibleRect.getMinX() || worldBox.getMinX() >= _visibleRect.getMaxX() ||
+             worldBox.getMaxY() <= _visibleRect.getMinY() || worldBox.getMinY() >= _visibleRect.getMaxY());
+}
+
+void Renderer::addCommand(QuadCommand* command)
+{
+    if (!command || command->getQuadCount() <= 0 || !command->getQuads()) return;
+    const auto count = static_cast<size_t>(command->getQuadCount());
+    const size_t first = _quads.size();
+    _quads.insert(_quads.end(), command->getQuads(), command->getQuads() + count);
+
+    const float* m = command->getModelView().m;
+    Box box{0.0f, 0.0f, 0.0f, 0.0f};
+    for (size_t i = first; i < first + count; ++i) {
+        V3F_C4B_T2F_Quad& q = _quads[i];
+        transformVertex(m, q.tl);
+        transformVertex(m, q.bl);
+        transformVertex(m, q.tr);
+        transformVertex(m, q.br);
+        if (i == first) box = Box{q.tl.vertices.x, q.tl.vertices.y, q.tl.vertices.x, q.tl.vertices.y};
+        box.add(q.tl.vertices);
+        box.add(q.bl.vertices);
+        box.add(q.tr.vertices);
+        box.add(q.br.vertices);
+    }
+    const Rect worldBox(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
+    if (!isVisibleInWorld(worldBox)) {
+        _quads.resize(first);
+        ++_culled;
+        return;
+    }
+
+    const float globalZ = command->getGlobalZOrder();
+    if (globalZ != 0.0f) _needsZSort = true;
+    _commands.push_back(Entry{command->getTexture(), command->getGLProgram(), command->getBlendType(), globalZ,
+                              first, count});
+
+    if (!_recordsEnabled) return;
+    Record record;
+    if (Texture2D* texture = command->getTexture()) record.textureKey = texture->getPath();
+    record.texture = command->getTexture();
+    record.program = command->getGLProgram();
+    if (record.program) record.programName = record.program->getName();
+    record.blendFunc = command->getBlendType();
+    record.position = worldBox.origin;
+    record.size = worldBox.size;
+    record.quad = _quads[first];
+    record.quadCount = count;
+    if (Node* owner = command->getOwner()) {
+        record.color = owner->getDisplayedColor();
+        record.opacity = owner->getDisplayedOpacity();
+    }
+    record.globalZOrder = globalZ;
+    record.owner = command->getOwner();
+    _records.push_back(std::move(record));
+}
 
 void Renderer::render()
 {
     ++_renderCount;
+    if (_needsZSort) {
+        // Stable: equal global z values keep the draw pass order.
+        std::vector<size_t> order(_commands.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return _commands[a].globalZOrder < _commands[b].globalZOrder;
+        });
+        std::vector<Entry> sorted;
+        sorted.reserve(_commands.size());
+        _orderedQuads.reserve(_quads.size());
+        for (size_t index : order) {
+            Entry entry = _commands[index];
+            const size_t newFirst = _orderedQuads.size();
+            _orderedQuads.insert(_orderedQuads.end(), _quads.begin() + static_cast<ptrdiff_t>(entry.firstQuad),
+                                 _quads.begin() + static_cast<ptrdiff_t>(entry.firstQuad + entry.quadCount));
+            entry.firstQuad = newFirst;
+            sorted.push_back(entry);
+        }
+        _commands.swap(sorted);
+        _quads.swap(_orderedQuads);
+        _orderedQuads.clear();
+        if (_records.size() == order.size()) {
+            std::vector<Record> records;
+            records.reserve(_records.size());
+            for (size_t index : order) records.push_back(std::move(_records[index]));
+            _records.swap(records);
+        }
+        _needsZSort = false;
+    }
+
+    _batches.clear();
+    _drawnQuads = 0;
+    for (const Entry& entry : _commands) {
+        _drawnQuads += entry.quadCount;
+        if (!_batches.empty()) {
+            Batch& last = _batches.back();
+            if (last.texture == entry.texture && last.program == entry.program && last.blendFunc == entry.blendFunc &&
+                last.firstQuad + last.quadCount == entry.firstQuad) {
+                last.quadCount += entry.quadCount;
+                continue;
+            }
+        }
+        _batches.push_back(Batch{entry.texture, entry.program, entry.blendFunc, entry.firstQuad, entry.quadCount});
+    }
 }
 
 } // namespace cocos2d

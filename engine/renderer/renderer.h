@@ -1,24 +1,128 @@
 #pragma once
-// Placeholder of the renderer: the draw pass hands it commands and it submits
-// them once per frame. The drawing code replaces this.
+// The renderer: the draw pass hands it commands in scene order and it turns
+// them into one command list per frame.
+//
+// Each added command is culled against the visible rectangle (a quad wholly
+// outside it is dropped), transformed into world space and appended to one
+// vertex array. render() orders the commands by global z (stable: equal
+// values keep the scene order, so global z 0 is the draw pass order) and
+// batches consecutive quads that share texture, program and blend function:
+// one batch is one draw call. The view then submits the batches (the GL view
+// draws them; the headless view keeps them), and every command leaves a
+// record (texture key, world quad, colour, opacity, program, blend) so that
+// scene tests can assert on what was drawn. Lists, records and counters stay
+// readable until the next clear().
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "math/rect.h"
+#include "math/vec2.h"
+#include "math/size.h"
+#include "renderer/vertexformat.h"
 
 namespace cocos2d {
 
+class GLProgram;
+class Node;
+class QuadCommand;
+class Texture2D;
+
 class Renderer {
 public:
-    Renderer() = default;
+    // What one command drew, in world (design) points.
+    struct Record {
+        // The texture's cache key (its full path); "" for untextured quads or
+        // textures made outside the cache.
+        std::string textureKey;
+        Texture2D* texture = nullptr;
+        GLProgram* program = nullptr;
+        // The program's name in the program cache ("" when not cached).
+        std::string programName;
+        BlendFunc blendFunc;
+        // Bounding box of the command's quads: position is its lower left.
+        Vec2 position;
+        Size size;
+        // The first quad as drawn (world space).
+        V3F_C4B_T2F_Quad quad;
+        size_t quadCount = 0;
+        // The owner node's displayed colour and opacity (white, 255 without one).
+        Color3B color = Color3B(255, 255, 255);
+        GLubyte opacity = 255;
+        float globalZOrder = 0.0f;
+        Node* owner = nullptr;
+    };
+
+    // Consecutive quads drawn with one draw call.
+    struct Batch {
+        Texture2D* texture = nullptr;
+        GLProgram* program = nullptr;
+        BlendFunc blendFunc;
+        // Range in getVertices(), in quads.
+        size_t firstQuad = 0;
+        size_t quadCount = 0;
+    };
+
+    Renderer();
+    ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Start of a frame's draw step.
+    // Start of a frame's draw pass: empties the list, records and counters.
     void clear();
-    // Submits what the draw pass queued.
+    // Queues a command (culled, transformed and copied now).
+    void addCommand(QuadCommand* command);
+    // Ends the draw pass: orders and batches the commands. The view submits.
     void render();
 
+    // The culling rectangle in world points; an empty one culls nothing.
+    void setVisibleRect(const Rect& rect) { _visibleRect = rect; }
+    const Rect& getVisibleRect() const { return _visibleRect; }
+    // Whether a box in world points touches the visible rectangle.
+    bool isVisibleInWorld(const Rect& worldBox) const;
+
+    // The batches of the last render() and the world-space quads they index.
+    const std::vector<Batch>& getBatches() const { return _batches; }
+    const std::vector<V3F_C4B_T2F_Quad>& getVertices() const { return _quads; }
+    const std::vector<Record>& getRecords() const { return _records; }
+
+    // Figures of the last render(): draw calls (= batches), quads drawn,
+    // commands added and commands culled.
+    size_t getDrawnBatches() const { return _batches.size(); }
+    size_t getDrawnQuads() const { return _drawnQuads; }
+    size_t getCommandCount() const { return _commands.size(); }
+    size_t getCulledCount() const { return _culled; }
+    // Frames rendered since the renderer was made.
     unsigned int getRenderCount() const { return _renderCount; }
 
+    // Keeping records costs a little per command; on by default.
+    void setRecordsEnabled(bool enabled) { _recordsEnabled = enabled; }
+    bool isRecordsEnabled() const { return _recordsEnabled; }
+
 private:
+    struct Entry {
+        Texture2D* texture;
+        GLProgram* program;
+        BlendFunc blendFunc;
+        float globalZOrder;
+        size_t firstQuad;
+        size_t quadCount;
+    };
+
+    std::vector<Entry> _commands;
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    std::vector<V3F_C4B_T2F_Quad> _orderedQuads;
+    std::vector<Batch> _batches;
+    std::vector<Record> _records;
+    Rect _visibleRect;
+    size_t _drawnQuads = 0;
+    size_t _culled = 0;
     unsigned int _renderCount = 0;
+    bool _recordsEnabled = true;
+    bool _needsZSort = false;
 };
 
 } // namespace cocos2d

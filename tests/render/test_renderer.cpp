@@ -1,0 +1,215 @@
+// The draw pass seen through the headless records: order, batching, culling.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cocos2d.h"
+#include "drawfixture.h"
+
+using namespace cocos2d;
+using rendertest::DrawTest;
+using rendertest::solidTexture;
+
+namespace {
+
+Sprite* named(Texture2D* texture, const std::string& name, const Vec2& position = Vec2(100, 100))
+{
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setName(name);
+    sprite->setPosition(position);
+    return sprite;
+}
+
+} // namespace
+
+TEST_F(DrawTest, NegativeZBeforeTheParentAndTiesByArrival)
+{
+    Texture2D* texture = solidTexture(4, 4, Color4B::WHITE);
+    Sprite* parent = named(texture, "parent");
+    scene->addChild(parent);
+    parent->addChild(named(texture, "plus1-a"), 1);
+    parent->addChild(named(texture, "minus1-a"), -1);
+    parent->addChild(named(texture, "zero"), 0);
+    parent->addChild(named(texture, "minus1-b"), -1);
+    parent->addChild(named(texture, "plus1-b"), 1);
+    parent->addChild(named(texture, "minus2"), -2);
+    frame();
+    EXPECT_EQ(drawnNames(), (std::vector<std::string>{"minus2", "minus1-a", "minus1-b", "parent", "zero", "plus1-a",
+                                                      "plus1-b"}));
+
+    // A reordered child arrives anew among its equals.
+    parent->reorderChild(parent->getChildByName("plus1-a"), 1);
+    frame();
+    EXPECT_EQ(drawnNames(), (std::vector<std::string>{"minus2", "minus1-a", "minus1-b", "parent", "zero", "plus1-b",
+                                                      "plus1-a"}));
+}
+
+TEST_F(DrawTest, GlobalZOrderSortsTheListStably)
+{
+    Texture2D* texture = solidTexture(4, 4, Color4B::WHITE);
+    for (const char* name : {"a", "b", "c", "d"}) scene->addChild(named(texture, name));
+    scene->getChildByName("c")->setGlobalZOrder(-1.0f);
+    scene->getChildByName("a")->setGlobalZOrder(2.0f);
+    frame();
+    EXPECT_EQ(drawnNames(), (std::vector<std::string>{"c", "b", "d", "a"}));
+    // The quads follow the records: the first batch starts with c's quad.
+    ASSERT_FALSE(renderer()->getVertices().empty());
+    EXPECT_EQ(renderer()->getBatches().size(), 1u) << "same state, so still one batch";
+}
+
+TEST_F(DrawTest, ConsecutiveQuadsWithTheSameStateShareADrawCall)
+{
+    Texture2D* t1 = solidTexture(4, 4, Color4B::WHITE, "t1");
+    Texture2D* t2 = solidTexture(4, 4, Color4B::RED, "t2");
+    // Held here: each case drops the sprites of the one before.
+    t1->retain();
+    t2->retain();
+    GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    ASSERT_NE(grey, nullptr);
+
+    struct Case {
+        const char* what;
+        // One letter per sprite: texture 1 or 2, or g (texture 1, grey program),
+        // or + (texture 1, additive blend).
+        std::string sprites;
+        size_t drawCalls;
+    };
+    const Case cases[] = {
+        {"one texture", "1111111111", 1},
+        {"texture change splits", "1111122222", 2},
+        {"interleaved textures", "12121", 5},
+        {"program change splits", "11gg11", 3},
+        {"blend change splits", "11++1", 3},
+        {"empty scene", "", 0},
+    };
+    for (const Case& c : cases) {
+        scene->removeAllChildren();
+        for (char kind : c.sprites) {
+            Sprite* sprite = named(kind == '2' ? t2 : t1, std::string(1, kind));
+            if (kind == 'g') sprite->setGLProgram(grey);
+            if (kind == '+') sprite->setBlendFunc(BlendFunc::ADDITIVE);
+            scene->addChild(sprite);
+        }
+        frame();
+        EXPECT_EQ(renderer()->getDrawnBatches(), c.drawCalls) << c.what;
+        EXPECT_EQ(renderer()->getDrawnQuads(), c.sprites.size()) << c.what;
+        size_t quads = 0;
+        for (const auto& batch : renderer()->getBatches()) quads += batch.quadCount;
+        EXPECT_EQ(quads, c.sprites.size()) << c.what;
+    }
+    t1->release();
+    t2->release();
+}
+
+TEST_F(DrawTest, SpritesWhollyOutsideTheVisibleRectAreCulled)
+{
+    Texture2D* texture = solidTexture(20, 20, Color4B::WHITE);
+    struct Case {
+        const char* name;
+        Vec2 position;  // centre; the sprite is 20 x 20
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"inside", Vec2(480, 320), true},
+        {"left-out", Vec2(-10.5f, 320), false},
+        {"left-partly", Vec2(-9, 320), true},
+        {"right-out", Vec2(971, 320), false},
+        {"right-partly", Vec2(969, 320), true},
+        {"below-out", Vec2(480, -11), false},
+        {"above-out", Vec2(480, 651), false},
+        {"above-partly", Vec2(480, 645), true},
+    };
+    for (const Case& c : cases) scene->addChild(named(texture, c.name, c.position));
+    // Moved off screen by its parent, and a big one whose centre is off screen.
+    Node* holder = Node::create();
+    holder->setPosition(Vec2(2000, 0));
+    holder->addChild(named(texture, "moved-out", Vec2(480, 320)));
+    scene->addChild(holder);
+    Sprite* big = named(texture, "scaled-in", Vec2(-100, 320));
+    big->setScale(20.0f);
+    scene->addChild(big);
+    frame();
+
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (c.drawn) expected.push_back(c.name);
+    }
+    expected.push_back("scaled-in");
+    EXPECT_EQ(drawnNames(), expected);
+    EXPECT_EQ(renderer()->getCulledCount(), 5u);
+}
+
+TEST_F(DrawTest, RecordsTellWhatWasDrawn)
+{
+    Sprite* fromFile = Sprite::create("quads.png");
+    ASSERT_NE(fromFile, nullptr);
+    fromFile->setPosition(Vec2(100, 200));
+    fromFile->setColor(Color3B(255, 128, 0));
+    fromFile->setOpacity(200);
+    scene->addChild(fromFile);
+
+    Sprite* grey = named(solidTexture(10, 6, Color4B::WHITE, "made-in-memory"), "grey", Vec2(300, 300));
+    grey->setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE));
+    grey->setBlendFunc(BlendFunc::ADDITIVE);
+    grey->setScale(2.0f);
+    scene->addChild(grey);
+
+    Sprite* hidden = named(solidTexture(4, 4, Color4B::WHITE), "hidden");
+    hidden->setVisible(false);
+    scene->addChild(hidden);
+    scene->addChild(Sprite::create());  // no texture: draws nothing
+    Sprite* emptyFrame = Sprite::createWithSpriteFrame(SpriteFrame::createWithTexture(nullptr, Rect::ZERO));
+    ASSERT_NE(emptyFrame, nullptr) << "a frame without texture is legal";
+    scene->addChild(emptyFrame);
+    frame();
+
+    ASSERT_EQ(records().size(), 2u);
+    const Renderer::Record& a = records()[0];
+    EXPECT_EQ(a.textureKey, std::string(QUENMAR_TEST_DATA) + "/quads.png") << "full path";
+    EXPECT_EQ(a.owner, fromFile);
+    EXPECT_EQ(a.position, Vec2(68, 168));
+    EXPECT_EQ(a.size, Size(64, 64));
+    EXPECT_EQ(a.color, Color3B(255, 128, 0));
+    EXPECT_EQ(a.opacity, 200);
+    EXPECT_EQ(a.programName, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    EXPECT_EQ(a.blendFunc, BlendFunc::ALPHA_PREMULTIPLIED);
+    EXPECT_EQ(a.quadCount, 1u);
+    // Premultiplied texture: the vertex colour carries the opacity.
+    EXPECT_EQ(a.quad.tl.colors, Color4B(200, 100, 0, 200));
+
+    const Renderer::Record& b = records()[1];
+    EXPECT_EQ(b.textureKey, "made-in-memory");
+    EXPECT_EQ(b.position, Vec2(290, 294));
+    EXPECT_EQ(b.size, Size(20, 12));
+    EXPECT_EQ(b.programName, GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    EXPECT_EQ(b.blendFunc, BlendFunc::ADDITIVE);
+}
+
+TEST_F(DrawTest, DirectorSetsTheCullRectFromTheView)
+{
+    view->setDesignResolutionSize(480, 320, ResolutionPolicy::NO_BORDER);
+    frame();
+    EXPECT_EQ(renderer()->getVisibleRect(), view->getVisibleRect());
+    EXPECT_EQ(renderer()->getRenderCount(), director->getTotalFrames());
+}
+
+TEST_F(DrawTest, DirectorOwnsTheTextureCacheAndPumpsIt)
+{
+    TextureCache* cache = director->getTextureCache();
+    ASSERT_NE(cache, nullptr);
+    Texture2D* delivered = nullptr;
+    ASSERT_TRUE(cache->addImageAsync("small.png", [&](Texture2D* t) { delivered = t; }));
+    // The decode is on the loader thread; frames deliver it. The deadline
+    // only fails a hung test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!delivered && std::chrono::steady_clock::now() < deadline) {
+        frame(1.0f / 60.0f);
+        std::this_thread::yield();
+    }
+    ASSERT_NE(delivered, nullptr);
+    EXPECT_EQ(cache->getTextureForKey("small.png"), delivered);
+}
