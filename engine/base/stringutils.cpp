@@ -256,6 +256,14 @@ long getCharacterCountInUTF8String(const std::string& utf8)
     return count;
 }
 
+size_t getUTF8CharacterLength(const std::string& utf8, size_t pos)
+{
+    if (pos >= utf8.size()) return 0;
+    char32_t cp = 0;
+    const size_t len = decodeUtf8(utf8, pos, cp);
+    return len == 0 ? 1 : len;
+}
+
 } // namespace StringUtils
 
 Rect RectFromString(const std::string& str)

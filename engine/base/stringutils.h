@@ -35,6 +35,11 @@ bool UTF32ToUTF8(const std::u32string& utf32, std::string& outUtf8);
 // one character of its own.
 long getCharacterCountInUTF8String(const std::string& utf8);
 
+// Bytes of the character that starts at byte `pos`, by the same rule as the
+// count above (a byte that starts no valid sequence is one character); 0 at
+// or past the end.
+size_t getUTF8CharacterLength(const std::string& utf8, size_t pos);
+
 } // namespace StringUtils
 
 // Malformed texts give the zero value and a log line.

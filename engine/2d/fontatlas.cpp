@@ -1,0 +1,200 @@
+#include "2d/fontatlas.h"
+
+#include <new>
+
+#include "2d/fontfnt.h"
+#include "2d/fontfreetype.h"
+#include "base/director.h"
+#include "base/ccmacros.h"
+#include "base/log.h"
+#include "renderer/texture2d.h"
+#include "renderer/texturecache.h"
+
+namespace cocos2d {
+
+namespace {
+// Empty pixels between glyphs, so linear filtering never samples a neighbour.
+const int GAP = 2;
+} // namespace
+
+FontAtlas* FontAtlas::createWithTTF(FontFreeType* font)
+{
+    if (!font) return nullptr;
+    auto* atlas = new (std::nothrow) FontAtlas();
+    if (!atlas) return nullptr;
+    atlas->_ttf = font;
+    font->retain();
+    atlas->_lineHeight = static_cast<float>(font->getLineHeight());
+    atlas->_outlineSize = font->getOutlineSize();
+    atlas->autorelease();
+    return atlas;
+}
+
+FontAtlas* FontAtlas::createWithFNT(FontFNT* font)
+{
+    if (!font) return nullptr;
+    auto* atlas = new (std::nothrow) FontAtlas();
+    if (!atlas) return nullptr;
+    atlas->_fnt = font;
+    font->retain();
+    atlas->_lineHeight = static_cast<float>(font->getLineHeight());
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    for (const std::string& pagePath : font->getPages()) {
+        Texture2D* texture = cache ? cache->addImage(pagePath) : nullptr;
+        if (!texture) {
+            log("FontAtlas::createWithFNT: page %s of %s cannot be loaded", pagePath.c_str(),
+                font->getPath().c_str());
+            delete atlas;
+            return nullptr;
+        }
+        texture->retain();
+        Page page;
+        page.texture = texture;
+        atlas->_pages.push_back(std::move(page));
+    }
+    for (const auto& entry : font->getChars()) {
+        const FontFNT::Char& c = entry.second;
+        FontLetterDefinition def;
+        def.U = static_cast<float>(c.x);
+        def.V = static_cast<float>(c.y);
+        def.width = static_cast<float>(c.width);
+        def.height = static_cast<float>(c.height);
+        def.offsetX = static_cast<float>(c.xOffset);
+        def.offsetY = static_cast<float>(c.yOffset);
+        def.xAdvance = static_cast<float>(c.xAdvance);
+        def.textureID = c.page;
+        def.validDefinition = true;
+        atlas->_letters[entry.first] = def;
+    }
+    atlas->autorelease();
+    return atlas;
+}
+
+FontAtlas::~FontAtlas()
+{
+    for (Page& page : _pages) CC_SAFE_RELEASE(page.texture);
+    CC_SAFE_RELEASE(_ttf);
+    CC_SAFE_RELEASE(_fnt);
+}
+
+void FontAtlas::prepareLetterDefinitions(const std::u32string& text)
+{
+    if (!_ttf) return;
+    for (char32_t code : text) {
+        if (code == U'\n' || _letters.count(code)) continue;
+        addTTFGlyph(code);
+    }
+}
+
+void FontAtlas::addTTFGlyph(char32_t code)
+{
+    FontLetterDefinition def;
+    FontFreeType::Glyph glyph;
+    if (!_ttf->hasGlyph(code) && code != U' ') {
+        _letters[code] = def;
+        return;
+    }
+    if (!_ttf->renderGlyph(code, glyph)) {
+        _letters[code] = def;
+        return;
+    }
+    def.width = static_cast<float>(glyph.width);
+    def.height = static_cast<float>(glyph.height);
+    def.offsetX = static_cast<float>(glyph.offsetX);
+    def.offsetY = static_cast<float>(glyph.offsetY);
+    def.xAdvance = static_cast<float>(glyph.advance);
+    def.validDefinition = true;
+    if (glyph.width > 0 && glyph.height > 0) {
+        const bool outlined = !glyph.outline.empty();
+        const int boxW = outlined ? glyph.width * 2 + GAP : glyph.width;
+        int x = 0, y = 0;
+        if (!allocate(boxW, glyph.height, x, y)) {
+            log("FontAtlas: glyph U+%04X of %s is larger than an atlas page", static_cast<unsigned>(code),
+                _ttf->getFontPath().c_str());
+            _letters[code] = FontLetterDefinition();
+            return;
+        }
+        Page& page = _pages.back();
+        blit(page, x, y, glyph.width, glyph.height, glyph.fill);
+        def.U = static_cast<float>(x);
+        def.V = static_cast<float>(y);
+        if (outlined) {
+            blit(page, x + glyph.width + GAP, y, glyph.width, glyph.height, glyph.outline);
+            def.outlineU = static_cast<float>(x + glyph.width + GAP);
+            def.outlineV = def.V;
+        }
+        def.textureID = static_cast<int>(_pages.size()) - 1;
+    }
+    _letters[code] = def;
+}
+
+bool FontAtlas::allocate(int w, int h, int& x, int& y)
+{
+    if (w + GAP > PAGE_SIZE || h + GAP > PAGE_SIZE) return false;
+    if (_pages.empty()) openPage();
+    if (_penX + w + GAP > PAGE_SIZE) {
+        _penX = 0;
+        _penY += _shelfHeight;
+        _shelfHeight = 0;
+    }
+    if (_penY + h + GAP > PAGE_SIZE) openPage();
+    x = _penX + GAP / 2;
+    y = _penY + GAP / 2;
+    _penX += w + GAP;
+    if (h + GAP > _shelfHeight) _shelfHeight = h + GAP;
+    return true;
+}
+
+void FontAtlas::openPage()
+{
+    Page page;
+    page.pixels.assign(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE * 4, 0);
+    page.texture = new (std::nothrow) Texture2D();
+    page.dirty = true;
+    _pages.push_back(std::move(page));
+    _penX = 0;
+    _penY = 0;
+    _shelfHeight = 0;
+}
+
+void FontAtlas::blit(Page& page, int x, int y, int w, int h, const std::vector<unsigned char>& coverage)
+{
+    for (int row = 0; row < h; ++row) {
+        unsigned char* dst = &page.pixels[(static_cast<size_t>(y + row) * PAGE_SIZE + x) * 4];
+        const unsigned char* src = &coverage[static_cast<size_t>(row) * w];
+        for (int col = 0; col < w; ++col) {
+            dst[col * 4 + 0] = dst[col * 4 + 1] = dst[col * 4 + 2] = dst[col * 4 + 3] = src[col];
+        }
+    }
+    page.dirty = true;
+}
+
+bool FontAtlas::getLetterDefinition(char32_t code, FontLetterDefinition& out) const
+{
+    auto it = _letters.find(code);
+    if (it == _letters.end() || !it->second.validDefinition) return false;
+    out = it->second;
+    return true;
+}
+
+float FontAtlas::getKerning(char32_t left, char32_t right) const
+{
+    if (_ttf) return static_cast<float>(_ttf->getKerning(left, right));
+    if (_fnt) return static_cast<float>(_fnt->getKerning(left, right));
+    return 0.0f;
+}
+
+Texture2D* FontAtlas::getTexture(int id)
+{
+    if (id < 0 || id >= static_cast<int>(_pages.size())) return nullptr;
+    Page& page = _pages[static_cast<size_t>(id)];
+    if (page.dirty && page.texture) {
+        page.texture->initWithData(page.pixels.data(), static_cast<ssize_t>(page.pixels.size()),
+                                   Texture2D::PixelFormat::RGBA8888, PAGE_SIZE, PAGE_SIZE,
+                                   Size(static_cast<float>(PAGE_SIZE), static_cast<float>(PAGE_SIZE)), true);
+        page.dirty = false;
+    }
+    return page.texture;
+}
+
+} // namespace cocos2d

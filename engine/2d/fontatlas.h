@@ -1,0 +1,93 @@
+#pragma once
+// The glyphs of one font (a TTF face at one size and outline, or a BMFont)
+// as rectangles on textures, so a label draws as textured quads. TTF glyphs
+// are rasterised on first use into pages of PAGE_SIZE x PAGE_SIZE pixels,
+// white with premultiplied coverage in alpha; a new page opens when one is
+// full. A bitmap font's pages are its pictures, loaded through the texture
+// cache.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/ref.h"
+
+namespace cocos2d {
+
+class FontFNT;
+class FontFreeType;
+class Texture2D;
+
+struct FontLetterDefinition {
+    // Top-left of the glyph on its page, in pixels; for outlined TTF glyphs
+    // the outline picture of the same size sits at (outlineU, outlineV).
+    float U = 0.0f;
+    float V = 0.0f;
+    float outlineU = 0.0f;
+    float outlineV = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    // Left edge from the pen position; top edge below the top of the line.
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    float xAdvance = 0.0f;
+    int textureID = 0;
+    // false for a character the font cannot show (it takes no room).
+    bool validDefinition = false;
+};
+
+class FontAtlas : public Ref {
+public:
+    static const int PAGE_SIZE = 512;
+
+    // The font is retained. null when a bitmap font page cannot be loaded.
+    static FontAtlas* createWithTTF(FontFreeType* font);
+    static FontAtlas* createWithFNT(FontFNT* font);
+
+    // Makes sure every character of the text has a definition (TTF glyphs are
+    // rasterised now); characters the font lacks get an invalid one.
+    void prepareLetterDefinitions(const std::u32string& text);
+    // false when the character has no valid definition (yet).
+    bool getLetterDefinition(char32_t code, FontLetterDefinition& out) const;
+    float getKerning(char32_t left, char32_t right) const;
+
+    float getLineHeight() const { return _lineHeight; }
+    int getOutlineSize() const { return _outlineSize; }
+    bool isTTF() const { return _ttf != nullptr; }
+
+    int getTextureCount() const { return static_cast<int>(_pages.size()); }
+    // The page texture with pending glyphs written into it; null for a bad id.
+    Texture2D* getTexture(int id);
+
+    ~FontAtlas() override;
+
+private:
+    struct Page {
+        std::vector<unsigned char> pixels;
+        Texture2D* texture = nullptr;
+        bool dirty = false;
+    };
+
+    FontAtlas() = default;
+    FontAtlas(const FontAtlas&) = delete;
+    FontAtlas& operator=(const FontAtlas&) = delete;
+
+    void addTTFGlyph(char32_t code);
+    // Finds room for a w x h box; false when the glyph is larger than a page.
+    bool allocate(int w, int h, int& x, int& y);
+    void openPage();
+    void blit(Page& page, int x, int y, int w, int h, const std::vector<unsigned char>& coverage);
+
+    FontFreeType* _ttf = nullptr;
+    FontFNT* _fnt = nullptr;
+    std::vector<Page> _pages;
+    std::unordered_map<char32_t, FontLetterDefinition> _letters;
+    float _lineHeight = 0.0f;
+    int _outlineSize = 0;
+    // Shelf packing cursor on the last page.
+    int _penX = 0;
+    int _penY = 0;
+    int _shelfHeight = 0;
+};
+
+} // namespace cocos2d
