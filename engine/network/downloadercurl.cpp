@@ -97,10 +97,7 @@ struct DownloaderCurl::Transfer {
 DownloaderCurl::DownloaderCurl(const DownloaderHints& hints, Listener listener)
     : _hints(hints), _listener(std::move(listener))
 {
-    static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (globalInit != CURLE_OK) {
-        log("DownloaderCurl::DownloaderCurl: curl_global_init failed: %s", curl_easy_strerror(globalInit));
-    }
+    initLibrary();
     if (_hints.countOfMaxProcessingTasks == 0) _hints.countOfMaxProcessingTasks = 1;
     _multi = curl_multi_init();
     if (!_multi) {
@@ -119,6 +116,27 @@ DownloaderCurl::~DownloaderCurl()
     if (_multi) curl_multi_wakeup(_multi);
     if (_thread.joinable()) _thread.join();
     if (_multi) curl_multi_cleanup(_multi);
+}
+
+bool DownloaderCurl::initLibrary()
+{
+    static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (globalInit != CURLE_OK) {
+        log("DownloaderCurl::initLibrary: curl_global_init failed: %s", curl_easy_strerror(globalInit));
+    }
+    return globalInit == CURLE_OK;
+}
+
+void DownloaderCurl::applyCommonOptions(void* easyHandle)
+{
+    CURL* easy = static_cast<CURL*>(easyHandle);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 }
 
 void DownloaderCurl::add(TaskPtr task)
@@ -188,13 +206,7 @@ void DownloaderCurl::start(const TaskPtr& task)
     transfer->easy = easy;
     long timeout = static_cast<long>(_hints.timeoutInSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, task->requestURL.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    applyCommonOptions(easy);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // The time-out bounds connecting and every silence, not the transfer:
     // a large archive over a slow line must still arrive. The silence is

@@ -35,6 +35,12 @@ public:
 
     void add(TaskPtr task);
 
+    // Shared with the engine's other HTTP client: libcurl's one-time start,
+    // and the options every transfer gets (http and https only, also after a
+    // redirect; TLS peer and host verified; no signals).
+    static bool initLibrary();
+    static void applyCommonOptions(void* easy); // CURL*
+
     // Internal per-transfer state; defined in the implementation.
     struct Transfer;
 

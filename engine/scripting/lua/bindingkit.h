@@ -33,6 +33,13 @@
 //   callee takes ownership: an object the script made with `new` stops being
 //   collected by the script.
 // - LuaExpecting(n) replaces the smallest accepted count in the wrong-count text.
+// - A last parameter LuaRest<T> takes every remaining argument (at least one)
+//   as a list of T objects, or one array table of them (`create(a, b, c)` and
+//   `create({a, b, c})` alike); a nil or dead entry fails the conversion.
+// - Vector<T*> is an array table of T objects as an argument, and reaches the
+//   script as such an array as a result.
+// - A std::pair<A, B> result reaches the script as two results (a native
+//   getter with two out-values).
 // - constructor<Args...>() makes `new`: a plain object is handed to the
 //   script's collector, which runs its destructor; an engine Ref is
 //   autoreleased and pushed as a tracked object.
@@ -58,6 +65,7 @@
 
 #include "base/log.h"
 #include "base/ref.h"
+#include "base/vector.h"
 #include "scripting/lua/luabasicconversions.h"
 #include "scripting/lua/luaobjectregistry.h"
 #include "scripting/lua/luastack.h"
@@ -279,6 +287,85 @@ struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
     static void setDefault(Store& s, T* d) { s = d; }
 };
 
+// The rest of the arguments as a list of objects (see the note at the top).
+template <class T>
+struct LuaRest {
+    std::vector<T*> items;
+};
+
+template <class T>
+struct Arg<LuaRest<T>> {
+    using U = std::remove_cv_t<T>;
+    using Store = LuaRest<T>;
+    static bool getOne(lua_State* L, int lo, Store& s, const char* sig)
+    {
+        U* object = nullptr;
+        if (lua_isnil(L, lo) || !toNativeObject<U>(L, lo, LuaUserType<U>::name(), &object, sig) || !object) {
+            luaval_report_error(L, lo, LuaUserType<U>::name() ? LuaUserType<U>::name() : "object", sig);
+            return false;
+        }
+        s.items.push_back(object);
+        return true;
+    }
+    static bool get(lua_State* L, int lo, Store& s, const char* sig)
+    {
+        s.items.clear();
+        const int top = lua_gettop(L);
+        if (top == lo && lua_istable(L, lo)) {
+            const int n = static_cast<int>(lua_objlen(L, lo));
+            if (n == 0) {
+                luaval_report_error(L, lo, "non-empty table", sig);
+                return false;
+            }
+            for (int i = 1; i <= n; ++i) {
+                lua_rawgeti(L, lo, i);
+                bool ok = getOne(L, lua_gettop(L), s, sig);
+                lua_pop(L, 1);
+                if (!ok) return false;
+            }
+            return true;
+        }
+        for (int i = lo; i <= top; ++i) {
+            if (!getOne(L, i, s, sig)) return false;
+        }
+        return !s.items.empty();
+    }
+    static const Store& pass(Store& s) { return s; }
+};
+
+// An array table of objects (nil, dead or wrong-typed entries fail).
+template <class T>
+struct Arg<Vector<T*>, std::enable_if_t<std::is_class_v<T>>> {
+    using U = std::remove_cv_t<T>;
+    using Store = Vector<T*>;
+    static bool get(lua_State* L, int lo, Store& s, const char* sig)
+    {
+        s.clear();
+        if (lua_gettop(L) < lo || !lua_istable(L, lo)) {
+            luaval_report_error(L, lo, "table", sig);
+            return false;
+        }
+        const int n = static_cast<int>(lua_objlen(L, lo));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, lo, i);
+            U* object = nullptr;
+            int at = lua_gettop(L);
+            bool ok = !lua_isnil(L, at) && toNativeObject<U>(L, at, LuaUserType<U>::name(), &object, sig) && object;
+            if (!ok) luaval_report_error(L, at, LuaUserType<U>::name() ? LuaUserType<U>::name() : "object", sig);
+            lua_pop(L, 1);
+            if (!ok) return false;
+            s.pushBack(object);
+        }
+        return true;
+    }
+    static const Store& pass(Store& s) { return s; }
+};
+
+template <class P>
+struct IsRest : std::false_type {};
+template <class T>
+struct IsRest<LuaRest<T>> : std::true_type {};
+
 template <class P>
 using ArgOf = Arg<std::decay_t<P>>;
 
@@ -322,6 +409,36 @@ struct Ret<T*, std::enable_if_t<std::is_class_v<T>>> {
         }
     }
 };
+
+template <class T>
+struct Ret<Vector<T*>, std::enable_if_t<std::is_class_v<T>>> {
+    static void push(lua_State* L, const Vector<T*>& r)
+    {
+        lua_createtable(L, static_cast<int>(r.size()), 0);
+        int index = 1;
+        for (T* object : r) {
+            Ret<T*>::push(L, object);
+            lua_rawseti(L, -2, index++);
+        }
+    }
+};
+
+// Two results, in order.
+template <class A, class B>
+struct Ret<std::pair<A, B>> {
+    static constexpr int count = 2;
+    static void push(lua_State* L, const std::pair<A, B>& r)
+    {
+        Ret<std::remove_cv_t<A>>::push(L, r.first);
+        Ret<std::remove_cv_t<B>>::push(L, r.second);
+    }
+};
+
+// The number of script values a result word pushes.
+template <class R, class = void>
+struct RetCount : std::integral_constant<int, 1> {};
+template <class R>
+struct RetCount<R, std::void_t<decltype(R::count)>> : std::integral_constant<int, R::count> {};
 
 #define QUENMAR_LUA_RESULT(Type, fn) \
     template <> struct Ret<Type> { \
@@ -402,6 +519,8 @@ struct RowOptions {
 };
 
 } // namespace luakit
+
+using luakit::LuaRest;
 
 template <class... D>
 struct LuaDefaultsT {
@@ -515,11 +634,17 @@ struct CandidateRunner {
     static constexpr int K_ = static_cast<int>(std::tuple_size_v<decltype(C::defaults)>);
     static_assert(K_ <= N, "more defaults than parameters");
 
-    static int minCount() { return N - K_; }
-    static bool accepts(int count) { return count >= N - K_ && count <= N; }
-
     template <size_t I>
     using A = std::tuple_element_t<I, ScriptArgs>;
+
+    static constexpr bool hasRest()
+    {
+        if constexpr (N > 0) return IsRest<std::decay_t<A<N - 1>>>::value;
+        else return false;
+    }
+
+    static int minCount() { return N - K_; }
+    static bool accepts(int count) { return count >= N - K_ && (count <= N || hasRest()); }
 
     // Returns the number of results, or -1 when a conversion failed.
     static int run(C& c, lua_State* L, void* self, int count, bool trial, const char* sig)
@@ -536,7 +661,7 @@ struct CandidateRunner {
         (convertOne<I>(c, L, count, trial, sig, stores, ok), ...);
         if (!ok) return -1;
         for (int i = 1; i <= count; ++i) {
-            if ((c.owned & (1u << i)) && LuaObjectRegistry::isLive(L, 1 + i)) {
+            if (i < 32 && (c.owned & (1u << i)) && LuaObjectRegistry::isLive(L, 1 + i)) {
                 LuaObjectRegistry::endScriptOwnership(L, *static_cast<void**>(lua_touserdata(L, 1 + i)));
             }
         }
@@ -567,7 +692,7 @@ struct CandidateRunner {
                 return 1;
             } else {
                 RetOf<Result>::push(L, std::invoke(c.fn, object, ArgOf<A<I>>::pass(std::get<I>(stores))...));
-                return 1;
+                return RetCount<RetOf<Result>>::value;
             }
         } else {
             (void)self;
@@ -584,7 +709,7 @@ struct CandidateRunner {
                 return 1;
             } else {
                 RetOf<Result>::push(L, std::invoke(c.fn, ArgOf<A<I>>::pass(std::get<I>(stores))...));
-                return 1;
+                return RetCount<RetOf<Result>>::value;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "scripting/lua/luaengine.h"
 
 #include "base/log.h"
+#include "scripting/lua/bindings/luaenginebindings.h"
 #include "scripting/lua/scripthandlermgr.h"
 
 namespace cocos2d {
@@ -37,7 +38,9 @@ LuaEngine::~LuaEngine()
 bool LuaEngine::init()
 {
     _stack = LuaStack::create();
-    return _stack != nullptr;
+    if (!_stack) return false;
+    register_all_cocos2dx(_stack->getLuaState());
+    return true;
 }
 
 void LuaEngine::addSearchPath(const char* path)
