@@ -1,0 +1,249 @@
+// Starting and stopping the connection: synchronous and thread connects,
+// failed connects, the gateway header, stale thread connects.
+
+#include "loopbackgame/blackholelistener.h"
+#include "logcapture.h"
+#include "netfixture.h"
+
+using namespace nettest;
+
+namespace {
+
+class ConnectTest : public NetFixture {
+protected:
+    // Starts a thread connect whose callback records its result in order.
+    void startAsync(const std::string& host, uint16_t port, std::vector<int>* results = nullptr)
+    {
+        auto* target = results ? results : &callbackResults;
+        manager->startSocketAsync(host, port, [this, target](bool ok) {
+            target->push_back(ok ? 1 : 0);
+            scriptLog().order.push_back(std::string("callback ") + (ok ? "1" : "0"));
+            callbackFrames.push_back(scriptLog().frame);
+        });
+    }
+
+    std::vector<int> callbackResults;
+    std::vector<unsigned> callbackFrames;
+};
+
+TEST_F(ConnectTest, SyncConnectRunsThePumpAndResetsTheClient)
+{
+    auto& server = startServer();
+    cocos2d::Clock::advanceMillis(5000);
+    NetClient::getInstance()->timeBase = 0.0;
+    ASSERT_TRUE(connect(server));
+    EXPECT_EQ(0u, NetClient::getInstance()->getSkipTime());
+    EXPECT_TRUE(manager->checkSocket());
+
+    server.sendFrame(testMessage(0x1234, {9, 8}));
+    ASSERT_TRUE(stepUntil([] { return !scriptLog().messages.empty(); }));
+    EXPECT_EQ(0x1234, scriptLog().messages[0].code);
+    EXPECT_EQ((Bytes{9, 8}), scriptLog().messages[0].body);
+
+    manager->stopSocket(true);
+    EXPECT_FALSE(manager->checkSocket());
+    EXPECT_TRUE(server.waitUntil([](const auto& r) { return r.back().closedByClient; }));
+}
+
+TEST_F(ConnectTest, ThreadConnectCompletesOnTheMainThreadInALaterFrame)
+{
+    auto& server = startServer();
+    startAsync("127.0.0.1", server.port());
+    EXPECT_TRUE(callbackResults.empty());
+    ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.empty(); }));
+    EXPECT_TRUE(callbackResults.empty());
+    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
+    EXPECT_EQ(std::vector<int>{1}, callbackResults);
+    EXPECT_GE(callbackFrames[0], 1u);
+    EXPECT_TRUE(manager->checkSocket());
+
+    sendMessage(0x2001, {1, 2, 3});
+    stepFrame();
+    EXPECT_TRUE(serverGot(server, 0x2001));
+}
+
+TEST_F(ConnectTest, SecondThreadConnectWhileOneIsInFlightOnlyLogs)
+{
+    auto& server = startServer();
+    testsupport::LogCapture log;
+    std::vector<int> second;
+    startAsync("127.0.0.1", server.port());
+    startAsync("127.0.0.1", server.port(), &second);
+    EXPECT_TRUE(log.contains("connecting..."));
+    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
+    for (int i = 0; i < 5; ++i) stepFrame();
+    EXPECT_EQ(std::vector<int>{1}, callbackResults);
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(1, server.connectionCount());
+}
+
+TEST_F(ConnectTest, FailedConnectsGiveFalseAndALogLineButNoEvent3)
+{
+    loopback::BlackholeListener blackhole;
+    ASSERT_NE(0, blackhole.port());
+    CCSocket::setConnectTimeoutMs(300);
+    const struct {
+        const char* what;
+        std::string host;
+        uint16_t port;
+        const char* logged;
+    } cases[] = {
+        {"refused", "127.0.0.1", loopback::GameServer::refusedPort(), "(errno 111, Winsock 10061)"},
+        {"timed out", "127.0.0.1", blackhole.port(), "timed out after 300 ms (errno 110, Winsock 10060)"},
+        {"unknown host", "nohost.invalid", 4000, "Winsock 11001"},
+    };
+    for (const auto& c : cases) {
+        for (bool threaded : {false, true}) {
+            testsupport::LogCapture log;
+            callbackResults.clear();
+            if (threaded) {
+                startAsync(c.host, c.port);
+                ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); })) << c.what;
+                EXPECT_EQ(std::vector<int>{0}, callbackResults) << c.what;
+            } else {
+                EXPECT_FALSE(manager->startSocket(c.host.c_str(), c.port)) << c.what;
+            }
+            EXPECT_TRUE(log.contains(c.logged)) << c.what << (threaded ? " (thread)" : "");
+            EXPECT_TRUE(scriptLog().socketErrors.empty()) << c.what;
+            EXPECT_FALSE(manager->checkSocket()) << c.what;
+        }
+    }
+}
+
+TEST_F(ConnectTest, ConnectErrorReachesEvent3BeforeTheThreadCompletion)
+{
+    // A TCP connect to the broadcast address fails at once with ENETUNREACH.
+    testsupport::LogCapture log;
+    startAsync("255.255.255.255", 4000);
+    EXPECT_TRUE(scriptLog().order.empty());
+    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
+    EXPECT_EQ((std::vector<std::string>{"error 10051", "callback 0"}), scriptLog().order);
+    EXPECT_TRUE(log.contains("Socket error is 10051 !!!"));
+    EXPECT_TRUE(log.contains("(errno 101, Winsock 10051)"));
+
+    EXPECT_FALSE(manager->startSocket("255.255.255.255", 4000));
+    EXPECT_EQ((std::vector<int>{10051, 10051}), scriptLog().socketErrors);
+}
+
+TEST_F(ConnectTest, StopDuringAThreadConnectLeavesNoSocket)
+{
+    auto& server = startServer();
+    testsupport::LogCapture log;
+    startAsync("127.0.0.1", server.port());
+    manager->stopSocket();
+    // The thread still connects; its completion must close what it made.
+    ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.empty(); }));
+    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, callbackResults);
+    EXPECT_FALSE(manager->checkSocket());
+    EXPECT_TRUE(server.waitUntil([](const auto& r) { return r[0].closedByClient; }));
+    EXPECT_TRUE(log.contains("its socket is closed"));
+
+    server.sendFrame(testMessage(0x3003, {}));
+    for (int i = 0; i < 5; ++i) stepFrame();
+    EXPECT_TRUE(scriptLog().messages.empty());
+}
+
+TEST_F(ConnectTest, ANewerStartWinsOverAThreadConnectStillInFlight)
+{
+    auto& first = startServer();
+    auto& second = startServer();
+    std::vector<int> late;
+    startAsync("127.0.0.1", first.port(), &late);
+    manager->stopSocket();
+    startAsync("127.0.0.1", second.port());
+    ASSERT_TRUE(stepUntil([&] { return !late.empty() && !callbackResults.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, late);
+    EXPECT_EQ(std::vector<int>{1}, callbackResults);
+    EXPECT_TRUE(first.waitUntil([](const auto& r) { return !r.empty() && r[0].closedByClient; }));
+
+    sendMessage(0x2002, {});
+    stepFrame();
+    EXPECT_TRUE(serverGot(second, 0x2002));
+}
+
+TEST_F(ConnectTest, SyncStartDuringAThreadConnectKeepsTheSyncSocket)
+{
+    auto& first = startServer();
+    auto& second = startServer();
+    startAsync("127.0.0.1", first.port());
+    ASSERT_TRUE(connect(second));
+    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, callbackResults);
+    sendMessage(0x2003, {});
+    stepFrame();
+    EXPECT_TRUE(serverGot(second, 0x2003));
+}
+
+TEST_F(ConnectTest, GatewayHeaderGoesFirstWithItsNul)
+{
+    auto& server = startServer();
+    SocketManager::setTENCENT(true);
+    for (bool threaded : {false, true}) {
+        const int index = server.connectionCount();
+        if (threaded) {
+            startAsync("127.0.0.1", server.port());
+            ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
+        } else {
+            testsupport::LogCapture log;
+            ASSERT_TRUE(connect(server));
+            EXPECT_TRUE(log.contains("startSocket 127.0.0.1," + std::to_string(server.port())));
+        }
+        sendMessage(0x4001, {7});
+        stepFrame();
+        ASSERT_TRUE(server.waitUntil([index](const auto& r) { return int(r.size()) > index && !r[size_t(index)].frames.empty(); }));
+
+        const auto record = server.connection(index);
+        const std::string header = "tgw_l7_forward\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+        EXPECT_EQ(header, record.gatewayHeader);
+        EXPECT_TRUE(record.gatewayHeaderHadNul);
+        Bytes expected(header.begin(), header.end());
+        expected.push_back(0);
+        const Bytes frame = server.codec().frame(Bytes{0x01, 0x40, 7});
+        expected.insert(expected.end(), frame.begin(), frame.end());
+        EXPECT_EQ(expected, record.firstBytes);
+    }
+}
+
+TEST_F(ConnectTest, GatewayHeaderRefusesHostsThatWouldBreakIt)
+{
+    auto& server = startServer();
+    SocketManager::setTENCENT(true);
+    const struct {
+        std::string host;
+        bool asCString; // a C string cannot carry the NUL
+    } cases[] = {
+        {"127.0.0.1\r\nX-Injected: 1", true},
+        {"127.0.0.1\n", true},
+        {std::string("127.0.0.1\0evil", 14), false},
+        {std::string(230, 'a'), true},
+    };
+    for (const auto& c : cases) {
+        const std::string& host = c.host;
+        callbackResults.clear();
+        if (c.asCString) EXPECT_FALSE(manager->startSocket(host.c_str(), server.port()));
+        startAsync(host, server.port());
+        EXPECT_TRUE(callbackResults.empty());
+        stepFrame();
+        EXPECT_EQ(std::vector<int>{0}, callbackResults);
+    }
+    EXPECT_EQ(0, server.connectionCount());
+    EXPECT_FALSE(manager->checkSocket());
+}
+
+TEST_F(ConnectTest, ASecondManagerHasItsOwnConnection)
+{
+    auto& first = startServer();
+    auto& second = startServer();
+    SocketManager other;
+    ASSERT_TRUE(connect(first));
+    ASSERT_TRUE(other.startSocket("127.0.0.1", second.port()));
+    first.sendFrame(testMessage(0x5001, {}));
+    second.sendFrame(testMessage(0x5002, {}));
+    ASSERT_TRUE(stepUntil([] { return scriptLog().messages.size() == 2; }));
+    other.stopSocket();
+    EXPECT_TRUE(manager->checkSocket());
+    EXPECT_FALSE(other.checkSocket());
+}
+
+} // namespace

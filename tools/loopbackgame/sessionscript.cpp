@@ -1,0 +1,74 @@
+#include "loopbackgame/sessionscript.h"
+
+namespace loopback {
+
+SessionScript& SessionScript::send(const Bytes& payload, int delayMs)
+{
+    Step step;
+    step.kind = Kind::Frame;
+    step.bytes = payload;
+    step.delayMs = delayMs;
+    _steps.push_back(step);
+    return *this;
+}
+
+SessionScript& SessionScript::sendRaw(const Bytes& bytes, int delayMs)
+{
+    Step step;
+    step.kind = Kind::Raw;
+    step.bytes = bytes;
+    step.delayMs = delayMs;
+    _steps.push_back(step);
+    return *this;
+}
+
+SessionScript& SessionScript::garbage(size_t count, uint32_t seed, int delayMs)
+{
+    Bytes bytes(count);
+    uint32_t state = seed ? seed : 1;
+    for (auto& b : bytes) {
+        // xorshift32
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = uint8_t(state);
+    }
+    return sendRaw(bytes, delayMs);
+}
+
+SessionScript& SessionScript::expect(int16_t code, int timeoutMs)
+{
+    Step step;
+    step.kind = Kind::Expect;
+    step.code = code;
+    step.timeoutMs = timeoutMs;
+    _steps.push_back(step);
+    return *this;
+}
+
+SessionScript& SessionScript::stall(int ms)
+{
+    Step step;
+    step.kind = Kind::Stall;
+    step.delayMs = ms;
+    _steps.push_back(step);
+    return *this;
+}
+
+SessionScript& SessionScript::close(int delayMs)
+{
+    Step step;
+    step.kind = Kind::Close;
+    step.delayMs = delayMs;
+    _steps.push_back(step);
+    return *this;
+}
+
+SessionScript& SessionScript::answer(int16_t code, const std::vector<Bytes>& payloads)
+{
+    auto& list = _answers[code];
+    list.insert(list.end(), payloads.begin(), payloads.end());
+    return *this;
+}
+
+} // namespace loopback

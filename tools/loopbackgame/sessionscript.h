@@ -1,0 +1,52 @@
+#pragma once
+// What the loopback game server does with each client: steps played in order
+// from the moment the client connects (each after its own delay, in real
+// milliseconds), and answers sent whenever a message with a given code
+// arrives, independent of the steps.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "loopbackgame/wirecodec.h"
+
+namespace loopback {
+
+class SessionScript {
+public:
+    enum class Kind {
+        Frame,   // one frame around the payload
+        Raw,     // the bytes as they are (split frames, bad heads, garbage)
+        Expect,  // wait until a message with the code arrives; unmet after the time-out
+        Stall,   // neither read nor write for delayMs
+        Close,   // close the connection
+    };
+
+    struct Step {
+        Kind kind = Kind::Frame;
+        Bytes bytes;
+        int delayMs = 0;
+        int16_t code = 0;
+        int timeoutMs = 0;
+    };
+
+    SessionScript& send(const Bytes& payload, int delayMs = 0);
+    SessionScript& sendRaw(const Bytes& bytes, int delayMs = 0);
+    // count pseudo-random bytes from a fixed seed, so a run can be repeated.
+    SessionScript& garbage(size_t count, uint32_t seed = 1, int delayMs = 0);
+    SessionScript& expect(int16_t code, int timeoutMs = 10000);
+    SessionScript& stall(int ms);
+    SessionScript& close(int delayMs = 0);
+    // Each message with this code (the first 16 bits of a frame) gets these
+    // payloads back, one frame each.
+    SessionScript& answer(int16_t code, const std::vector<Bytes>& payloads);
+
+    const std::vector<Step>& steps() const { return _steps; }
+    const std::map<int16_t, std::vector<Bytes>>& answers() const { return _answers; }
+
+private:
+    std::vector<Step> _steps;
+    std::map<int16_t, std::vector<Bytes>> _answers;
+};
+
+} // namespace loopback
