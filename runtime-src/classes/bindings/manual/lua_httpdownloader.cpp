@@ -1,0 +1,178 @@
+#include "bindings/manual/lua_httpdownloader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "assets/httpdownloader.h"
+#include "scripting/lua/cclua.h"
+
+using cocos2d::LuaEngine;
+using cocos2d::LuaStack;
+using cocos2d::luaval_to_int32;
+using cocos2d::luaval_to_std_string;
+
+namespace {
+
+const char* const kTypeName = "HttpDownloader";
+
+// Argument 1 as the downloader; raises the binding's own errors otherwise.
+// Only trivial locals here: the raise unwinds this frame.
+HttpDownloader* selfOrRaise(lua_State* L, const char* binding)
+{
+    char text[160];
+    tolua_Error err{};
+    if (!tolua_isusertype(L, 1, kTypeName, 0, &err)) {
+        std::snprintf(text, sizeof text, "#finvalid 'cobj' in function '%s'", binding);
+        tolua_error(L, text, &err);
+        return nullptr;
+    }
+    auto* self = static_cast<HttpDownloader*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) luaL_error(L, "null 'cobj' in function '%s'", binding);
+    return self;
+}
+
+// A wrong count is not an error here: a log line and no values.
+bool countIs(lua_State* L, const char* method, int expected)
+{
+    const int count = lua_gettop(L) - 1;
+    if (count == expected) return true;
+    cocos2d::log("%s has wrong number of arguments: %d, was expecting %d \n", method, count, expected);
+    return false;
+}
+
+int lua_HttpDownloader_getDownloadSize(lua_State* L)
+{
+    HttpDownloader* self = selfOrRaise(L, "lua_HttpDownloader_getDownloadSize");
+    if (!countIs(L, "getDownloadSize", 0)) return 0;
+    lua_pushnumber(L, self->getDownloadSize());
+    return 1;
+}
+
+int lua_HttpDownloader_getDownloadTotalSize(lua_State* L)
+{
+    HttpDownloader* self = selfOrRaise(L, "lua_HttpDownloader_getDownloadTotalSize");
+    if (!countIs(L, "getDownloadTotalSize", 0)) return 0;
+    lua_pushnumber(L, static_cast<lua_Number>(self->getDownloadTotalSize()));
+    return 1;
+}
+
+int lua_HttpDownloader_getDownloadSpeed(lua_State* L)
+{
+    HttpDownloader* self = selfOrRaise(L, "lua_HttpDownloader_getDownloadSpeed");
+    if (!countIs(L, "getDownloadSpeed", 0)) return 0;
+    lua_pushnumber(L, self->getDownloadSpeed());
+    return 1;
+}
+
+int lua_HttpDownloader_delRequest(lua_State* L)
+{
+    HttpDownloader* self = selfOrRaise(L, "lua_HttpDownloader_delRequest");
+    if (!countIs(L, "delRequest", 1)) return 0;
+    std::string url;
+    if (!luaval_to_std_string(L, 2, &url, "HttpDownloader:delRequest")) return 0;
+    self->delRequest(url);
+    return 0;
+}
+
+int lua_HttpDownloader_addRequest(lua_State* L)
+{
+    HttpDownloader* self = selfOrRaise(L, "lua_HttpDownloader_addRequest");
+    if (!countIs(L, "addRequest", 3)) return 0;
+    std::string url;
+    std::string path;
+    int32_t timeout = 0;
+    bool ok = luaval_to_std_string(L, 2, &url, "HttpDownloader:addRequest");
+    ok = luaval_to_std_string(L, 3, &path, "HttpDownloader:addRequest") && ok;
+    ok = luaval_to_int32(L, 4, &timeout, "HttpDownloader:addRequest") && ok;
+    if (!ok) return 0;
+    lua_pushboolean(L, self->addRequest(url, path, timeout));
+    return 1;
+}
+
+// Calls the script handler with (url, localPath, size); the body is not passed on.
+void callScript(lua_State* L, int handler, const std::string& url, const std::string& localPath, int size)
+{
+    LuaEngine* engine = LuaEngine::peekInstance();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    if (!stack || stack->getLuaState() != L) {
+        cocos2d::log("lua_HttpDownloader_setCallback: the script state is gone, %s not reported", url.c_str());
+        return;
+    }
+    stack->pushString(url.c_str());
+    stack->pushString(localPath.c_str());
+    lua_pushnumber(L, size);
+    // Consumes what was pushed: the stack keeps the height it had.
+    stack->executeFunctionByHandler(handler, 3);
+}
+
+enum class CallbackFailure { None, WrongCount, NotFunction };
+
+CallbackFailure setCallback(lua_State* L, HttpDownloader* self, tolua_Error* err)
+{
+    if (lua_gettop(L) - 1 != 1) return CallbackFailure::WrongCount;
+    if (!lua_isfunction(L, 2)) {
+        err->index = 2;
+        err->array = 0;
+        err->type = "function";
+        return CallbackFailure::NotFunction;
+    }
+    // Never released: the downloader keeps calling it for the life of the process.
+    const int handler = LuaStack::retainFunction(L, 2);
+    self->setCallback([L, handler](const std::string& url, const std::string& localPath, const std::string&,
+                                   int size) { callScript(L, handler, url, localPath, size); });
+    return CallbackFailure::None;
+}
+
+int lua_HttpDownloader_setCallback(lua_State* L)
+{
+    HttpDownloader* self = selfOrRaise(L, "lua_HttpDownloader_setCallback");
+    tolua_Error err{};
+    switch (setCallback(L, self, &err)) {
+    case CallbackFailure::None: return 0;
+    case CallbackFailure::WrongCount:
+        return luaL_error(L, "lua_HttpDownloader_setCallback in function 'setCallback' .");
+    case CallbackFailure::NotFunction:
+        tolua_error(L, "#ferror in function 'lua_HttpDownloader_setCallback'.", &err);
+        return 0;
+    }
+    return 0;
+}
+
+int lua_HttpDownloader_create(lua_State* L)
+{
+    tolua_Error err{};
+    if (!tolua_isusertable(L, 1, kTypeName, 0, &err)) {
+        tolua_error(L, "#ferror in function 'lua_HttpDownloader_create'.", &err);
+        return 0;
+    }
+    const int count = lua_gettop(L) - 1;
+    if (count != 0) {
+        cocos2d::log("%s has wrong number of arguments: %d, was expecting %d\n ", "create", count, 0);
+        return 0;
+    }
+    cocos2d::pushNativeObject(L, kTypeName, HttpDownloader::create());
+    return 1;
+}
+
+} // namespace
+
+int register_HttpDownloader(lua_State* L)
+{
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_usertype(L, kTypeName);
+    // No collector: a script's downloader lives until the process ends.
+    tolua_cclass(L, kTypeName, kTypeName, "", nullptr);
+    tolua_beginmodule(L, kTypeName);
+    tolua_function(L, "getDownloadSize", lua_HttpDownloader_getDownloadSize);
+    tolua_function(L, "getDownloadTotalSize", lua_HttpDownloader_getDownloadTotalSize);
+    tolua_function(L, "getDownloadSpeed", lua_HttpDownloader_getDownloadSpeed);
+    tolua_function(L, "delRequest", lua_HttpDownloader_delRequest);
+    tolua_function(L, "addRequest", lua_HttpDownloader_addRequest);
+    tolua_function(L, "setCallback", lua_HttpDownloader_setCallback);
+    tolua_function(L, "create", lua_HttpDownloader_create);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 1;
+}

@@ -1,0 +1,263 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "httpfixture.h"
+#include "logcapture.h"
+
+using loopback::HttpReply;
+using loopback::HttpServer;
+using namespace assetstest;
+using namespace std::chrono_literals;
+
+TEST_F(DownloaderTest, DownloadsIntoAFileAndIntoMemoryWithTheCallbackInsideTheTick)
+{
+    const std::string fileBody = pattern(200 * 1024, 'a');
+    const std::string memoryBody = pattern(5000, 'm');
+    server.route("/file.bin", HttpReply::text(fileBody));
+    server.route("/memory.bin", HttpReply::text(memoryBody));
+    // A followed redirect that ends in 200 is a success.
+    server.route("/moved", HttpReply::withStatus(302).header("Location", server.url("/memory.bin")));
+    const std::string target = folder.file("deep/er/file.bin");
+
+    ASSERT_TRUE(downloader->addRequest(server.url("/file.bin"), target, 30));
+    ASSERT_TRUE(downloader->addRequest(server.url("/memory.bin"), "", 0));
+    ASSERT_TRUE(downloader->addRequest(server.url("/moved"), "", 0));
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == 3; }));
+
+    const Finished& file = recorder->byUrl[server.url("/file.bin")];
+    EXPECT_EQ(static_cast<int>(fileBody.size()), file.size);
+    EXPECT_EQ(target, file.localPath);
+    EXPECT_EQ("", file.data);
+    EXPECT_EQ(fileBody, readFile(target));
+
+    for (const char* path : {"/memory.bin", "/moved"}) {
+        const Finished& memory = recorder->byUrl[server.url(path)];
+        EXPECT_EQ(static_cast<int>(memoryBody.size()), memory.size) << path;
+        EXPECT_EQ("", memory.localPath) << path;
+        EXPECT_EQ(memoryBody, memory.data) << path;
+    }
+    for (const Finished& f : recorder->calls) {
+        EXPECT_TRUE(f.onMainThread) << f.url;
+        EXPECT_TRUE(f.insideTick) << f.url;
+    }
+}
+
+TEST_F(DownloaderTest, FailuresReportMinusOneAndLeaveNoFileOrData)
+{
+    server.route("/missing", HttpReply::withStatus(404, "no such page"));
+    server.route("/broken", HttpReply::withStatus(500, "server error"));
+    server.route("/short", HttpReply::truncated("only part", 100));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpServer::refusedPort()) + "/x";
+    struct Case {
+        std::string url;
+        bool toFile;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/missing"), true},  {server.url("/missing?m"), false}, {server.url("/broken"), true},
+        {server.url("/short"), true},    {refused, true},                   {refused + "m", false},
+        // Only http and https are fetched.
+        {"file:///etc/hostname", true},  {"ftp://127.0.0.1/x", false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = cases[i].toFile ? folder.file("f" + std::to_string(i)) : "";
+        ASSERT_TRUE(downloader->addRequest(cases[i].url, path, 30)) << cases[i].url;
+    }
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == cases.size(); }));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Finished& f = recorder->byUrl[cases[i].url];
+        EXPECT_EQ(-1, f.size) << cases[i].url;
+        EXPECT_EQ("", f.data) << cases[i].url;
+        if (cases[i].toFile) EXPECT_FALSE(pathExists(folder.file("f" + std::to_string(i)))) << cases[i].url;
+    }
+}
+
+TEST_F(DownloaderTest, AStalledTransferEndsAtItsTimeOut)
+{
+    server.route("/stall", HttpReply::stalled(pattern(4000, 's'), 1000));
+    const std::string target = folder.file("stall.bin");
+    ASSERT_TRUE(downloader->addRequest(server.url("/stall"), target, 1));
+
+    // One second asked for, plus the fixed grace of ten.
+    ASSERT_TRUE(stepUntil([&] { return !recorder->calls.empty(); }, 40s));
+    EXPECT_EQ(-1, recorder->calls[0].size);
+    EXPECT_FALSE(pathExists(target));
+    EXPECT_EQ(1000, downloader->getDownloadTotalSize());
+}
+
+TEST_F(DownloaderTest, ThirtyParallelDownloadsAllFinishAndTheTotalIsTheBytesServed)
+{
+    constexpr int kCount = 30;
+    int64_t served = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string body = pattern(1000 + 997 * static_cast<size_t>(i), static_cast<char>('a' + i % 20));
+        served += static_cast<int64_t>(body.size());
+        server.route("/p" + std::to_string(i), HttpReply::text(body));
+    }
+    for (int i = 0; i < kCount; ++i) {
+        const std::string path = i % 2 ? folder.file("p" + std::to_string(i)) : "";
+        ASSERT_TRUE(downloader->addRequest(server.url("/p" + std::to_string(i)), path, 30));
+    }
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == kCount; }));
+
+    for (int i = 0; i < kCount; ++i) {
+        const Finished& f = recorder->byUrl[server.url("/p" + std::to_string(i))];
+        EXPECT_EQ(static_cast<int>(1000 + 997 * i), f.size) << i;
+    }
+    EXPECT_EQ(served, downloader->getDownloadTotalSize());
+    EXPECT_EQ(0, downloader->getDownloadSize());
+}
+
+TEST_F(DownloaderTest, FiguresFollowARunningTransferAndTheTotalCountsFailuresToo)
+{
+    const std::string slow = pattern(3000, 'd');
+    server.route("/drip", HttpReply::drip(slow, 300, 30ms));
+    server.route("/gone", HttpReply::withStatus(404, "gone for good"));
+    const int64_t served = static_cast<int64_t>(slow.size() + std::string("gone for good").size());
+
+    ASSERT_TRUE(downloader->addRequest(server.url("/gone"), folder.file("gone"), 0));
+    ASSERT_TRUE(downloader->addRequest(server.url("/drip"), "", 0));
+    double largestSize = 0;
+    double largestSpeed = 0;
+    int64_t lastTotal = 0;
+    bool totalStayedWithinServed = true;
+    ASSERT_TRUE(stepUntil([&] {
+        largestSize = std::max(largestSize, downloader->getDownloadSize());
+        largestSpeed = std::max(largestSpeed, downloader->getDownloadSpeed());
+        const int64_t total = downloader->getDownloadTotalSize();
+        // Counting each request's running count again every frame would overshoot.
+        if (total < lastTotal || total > served) totalStayedWithinServed = false;
+        lastTotal = total;
+        return recorder->calls.size() == 2;
+    }));
+
+    EXPECT_GT(largestSize, 0);
+    EXPECT_LT(largestSize, static_cast<double>(slow.size()) + 1);
+    EXPECT_GT(largestSpeed, 0);
+    EXPECT_TRUE(totalStayedWithinServed);
+    EXPECT_EQ(served, downloader->getDownloadTotalSize());
+    // Nothing runs any more: the last step cleared the figures, and they keep that.
+    stepFrames(3);
+    EXPECT_EQ(0, downloader->getDownloadSize());
+    EXPECT_EQ(0, downloader->getDownloadSpeed());
+    EXPECT_EQ(served, downloader->getDownloadTotalSize());
+}
+
+// A full disk, as a local path that leads to /dev/full: the short write ends
+// the transfer as a failure and the path is removed. A small body fails only
+// when the buffered bytes are flushed, a large one already while writing.
+TEST_F(DownloaderTest, AWriteToAFullDeviceFailsAndLeavesNoFile)
+{
+    server.route("/small", HttpReply::text(pattern(100, 's')));
+    server.route("/large", HttpReply::text(pattern(256 * 1024, 'l')));
+    for (const char* name : {"small", "large"}) {
+        const std::string link = folder.file(name);
+        ASSERT_EQ(0, symlink("/dev/full", link.c_str()));
+        ASSERT_TRUE(downloader->addRequest(server.url(std::string("/") + name), link, 30));
+    }
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == 2; }));
+
+    for (const char* name : {"small", "large"}) {
+        EXPECT_EQ(-1, recorder->byUrl[server.url(std::string("/") + name)].size) << name;
+        EXPECT_FALSE(pathExists(folder.file(name))) << name;
+    }
+}
+
+TEST_F(DownloaderTest, ATargetThatCannotBeOpenedRefusesTheRequestWithoutACallback)
+{
+    server.route("/a", HttpReply::text("body"));
+    testsupport::LogCapture log;
+    // The scratch folder itself is not a file that can be written.
+    EXPECT_FALSE(downloader->addRequest(server.url("/a"), folder.path(), 30));
+    stepFrames(20);
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(0u, server.requestCount());
+    EXPECT_TRUE(log.contains("http-download:stopRequest: " + server.url("/a") + ", " + folder.path()));
+
+    // A refused request is not held: the same URL may be asked for again.
+    ASSERT_TRUE(downloader->addRequest(server.url("/a"), "", 30));
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == 1; }));
+    EXPECT_EQ("body", recorder->calls[0].data);
+}
+
+TEST_F(DownloaderTest, AFileNameWithoutAFolderIsWrittenInTheWorkingFolder)
+{
+    server.route("/bare", HttpReply::text("bare body"));
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.path());
+    const bool added = downloader->addRequest(server.url("/bare"), "bare.bin", 30);
+    const bool finished = added && stepUntil([&] { return recorder->calls.size() == 1; });
+    const std::string content = readFile(folder.file("bare.bin"));
+    std::filesystem::current_path(previous);
+
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(9, recorder->calls[0].size);
+    EXPECT_EQ("bare body", content);
+}
+
+TEST_F(DownloaderTest, AHeldUrlIsFetchedOnceAndCanBeAskedForAgainFromItsOwnCallback)
+{
+    server.route("/once", HttpReply::text("once"));
+    const std::string url = server.url("/once");
+    std::vector<bool> readdedInside;
+    recorder->onFinished = [&](const Finished&) { readdedInside.push_back(downloader->addRequest(url, "", 30)); };
+
+    ASSERT_TRUE(downloader->addRequest(url, "", 30));
+    // Held: true, even with other arguments, and nothing new starts.
+    ASSERT_TRUE(downloader->addRequest(url, folder.file("other"), 5));
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == 1; }));
+    stepFrames(30);
+
+    EXPECT_EQ(1u, recorder->calls.size());
+    EXPECT_EQ(std::vector<bool>{true}, readdedInside);
+    EXPECT_EQ(1u, server.requestCount("/once"));
+    EXPECT_FALSE(pathExists(folder.file("other")));
+
+    // Once cleared, the URL starts a new request.
+    recorder->onFinished = nullptr;
+    ASSERT_TRUE(downloader->addRequest(url, "", 30));
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == 2; }));
+    EXPECT_EQ(2u, server.requestCount("/once"));
+}
+
+TEST_F(DownloaderTest, ACallbackMayDeleteItsOwnRequestOrReplaceItself)
+{
+    server.route("/first", HttpReply::text("first"));
+    server.route("/second", HttpReply::text("second"));
+    std::vector<std::string> order;
+    recorder->onFinished = [&](const Finished& f) {
+        order.push_back(f.url + "=" + f.data);
+        downloader->delRequest(f.url);
+        if (f.url == server.url("/first")) {
+            downloader->setCallback([&](const std::string& url, const std::string&, const std::string& data, int) {
+                order.push_back("replaced:" + url + "=" + data);
+            });
+            ASSERT_TRUE(downloader->addRequest(server.url("/second"), "", 30));
+        }
+    };
+    ASSERT_TRUE(downloader->addRequest(server.url("/first"), "", 30));
+    ASSERT_TRUE(stepUntil([&] { return order.size() == 2; }));
+
+    EXPECT_EQ(server.url("/first") + "=first", order[0]);
+    EXPECT_EQ("replaced:" + server.url("/second") + "=second", order[1]);
+}
+
+TEST_F(DownloaderTest, DelRequestStopsWithoutACallbackAndKeepsThePartialFile)
+{
+    server.route("/stall", HttpReply::stalled(pattern(5000, 'p'), 1200));
+    const std::string target = folder.file("partial.bin");
+    ASSERT_TRUE(downloader->addRequest(server.url("/stall"), target, 0));
+    ASSERT_TRUE(stepUntil([&] { return downloader->getDownloadSize() >= 1200; }));
+
+    downloader->delRequest(server.url("/not-held"));
+    downloader->delRequest(server.url("/stall"));
+    stepFrames(30);
+
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(pattern(5000, 'p').substr(0, 1200), readFile(target));
+    EXPECT_EQ(1200, downloader->getDownloadTotalSize());
+}
