@@ -1,8 +1,112 @@
-// Placeholder entry until the launcher lands: starts and exits cleanly.
-#include "cocos2d.h"
+// The Linux desktop entry: gathers the launch options, prepares the folders,
+// the log and the window, and runs the application loop.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
-int main()
+#include "cocos2d.h"
+#include "core/appdelegate.h"
+#include "launcher/desktopshell.h"
+#include "launcher/launchconfigfile.h"
+#include "launcher/launchoptions.h"
+#include "launcher/processspawner.h"
+
+using namespace cocos2d;
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using LogFile = std::unique_ptr<FILE, FileCloser>;
+
+// Demo tooling: "-screenshot FILE" saves the 30th drawn frame as PNG and ends
+// the client. Taken out of the arguments before the launch options see them.
+std::string takeScreenshotOption(std::vector<std::string>& args)
 {
-    cocos2d::log("Quenmar: engine core only; the launcher is not built yet");
-    return 0;
+    std::string path;
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == "-screenshot" && i + 1 < args.size()) {
+            path = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        } else {
+            ++i;
+        }
+    }
+    return path;
+}
+
+void saveScreenshotAfterFrames(GLViewImpl* view, const std::string& path, int frames)
+{
+    auto remaining = std::make_shared<int>(frames);
+    Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_DRAW, [view, path, remaining](EventCustom*) {
+            if (*remaining <= 0 || --*remaining > 0) return;
+            if (view->saveFrame(path)) log("Quenmar: screenshot saved to %s", path.c_str());
+            else log("Quenmar: cannot save the screenshot %s", path.c_str());
+            Director::getInstance()->end();
+        });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string screenshot = takeScreenshotOption(args);
+    const LaunchOptions options = DesktopShell::readLaunchOptions(args);
+    DesktopShell shell(ProcessSpawner::currentExecutable());
+
+    if (!options.isShowConsole()) Log::setConsoleEcho(false);
+    LogFile logFile;
+    int logSink = -1;
+    if (options.isWriteDebugLogToFile()) {
+        const std::string& path = options.getDebugLogFilePath();
+        logFile.reset(std::fopen(path.c_str(), "w"));
+        if (logFile) {
+            FILE* file = logFile.get();
+            logSink = Log::addSink([file](const std::string& line) {
+                std::fwrite(line.data(), 1, line.size(), file);
+                std::fputc('\n', file);
+                std::fflush(file);
+            });
+        } else {
+            log("Quenmar: cannot write the debug log %s: %s", path.c_str(), std::strerror(errno));
+        }
+    }
+
+    AppDelegate app;
+
+    const std::string& projectDir = options.getProjectDir();
+    if (!projectDir.empty() && chdir(projectDir.c_str()) != 0) {
+        log("Quenmar: cannot enter the project folder %s: %s", projectDir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    FileUtils* files = FileUtils::getInstance();
+    files->setDefaultResourceRootPath(projectDir);
+    files->setWritablePath(options.getWritablePath());
+
+    app.setupGLContext();
+    const Size frame = options.getFrameSize();
+    const std::string& title = LaunchConfigFile::getInstance()->getInitViewName();
+    GLViewImpl* view = GLViewImpl::createWithRect(title, Rect(0.0f, 0.0f, frame.width, frame.height),
+                                                  options.getFrameScale());
+    if (!view) {
+        log("Quenmar: cannot open the window");
+        return 1;
+    }
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->setAnimationInterval(1.0f / 60.0f);
+    log("Quenmar: window %dx%d \"%s\"", static_cast<int>(frame.width), static_cast<int>(frame.height),
+        title.c_str());
+    if (!screenshot.empty()) saveScreenshotAfterFrames(view, screenshot, 30);
+
+    const int result = app.run();
+    if (logSink >= 0) Log::removeSink(logSink);
+    return result;
 }

@@ -543,4 +543,190 @@ int LuaStack::loadChunksFromZIP(lua_State* L, const char* zipFilePath)
     return loaded;
 }
 
+namespace {
+
+bool present(const char* text) { return text && *text; }
+
+// Pushes the global funcName when it is a function; otherwise logs the shape's
+// not-a-function line and pushes nothing.
+bool pushGlobalFunction(lua_State* L, const char* funcName, const char* shape)
+{
+    const char* name = funcName ? funcName : "";
+    lua_getglobal(L, name);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+    log("[LUA ERROR] doLuaFuncBy%s '%s' does not represent a Lua function", shape, name);
+    return false;
+}
+
+// The object or pointer when it is not null and has a type name; adds the
+// number of values pushed to count.
+void pushPointerArgument(lua_State* L, const LuaNativePointer& p, const char* type, int& count)
+{
+    if (!p.get() || !present(type)) return;
+    const char* name = type;
+    if (p.runtimeType()) name = LuaTypeRegistry::resolve(p.get(), *p.runtimeType(), type);
+    if (!present(name)) return;
+    if (p.luaIdSlot()) LuaObjectRegistry::pushTracked(L, p.get(), p.luaIdSlot(), name);
+    else LuaObjectRegistry::pushPlain(L, p.get(), name);
+    ++count;
+}
+
+void pushTextArgument(lua_State* L, const char* text, int& count)
+{
+    if (!present(text)) return;
+    lua_pushstring(L, text);
+    ++count;
+}
+
+// A number, or a string that reads as one, as the nearest integer; another
+// string as itself; anything else the null value.
+Value valueAt(lua_State* L, int lo)
+{
+    if (lua_isnumber(L, lo)) return Value(luaNumberRoundHalfEven(lua_tonumber(L, lo)));
+    if (lua_type(L, lo) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, lo, &length);
+        return Value(std::string(text, length));
+    }
+    return Value();
+}
+
+} // namespace
+
+int LuaStack::doLuaFuncByNNN(const char* funcName, int a, int b, int c)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "NNN")) return 0;
+    lua_pushinteger(L, a);
+    lua_pushinteger(L, b);
+    lua_pushinteger(L, c);
+    const int result = executeFunction(3);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncBySSS(const char* funcName, const char* s1, const char* s2, const char* s3)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "SSS")) return 0;
+    int count = 0;
+    pushTextArgument(L, s1, count);
+    pushTextArgument(L, s2, count);
+    pushTextArgument(L, s3, count);
+    const int result = executeFunction(count);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncByVVS(const char* funcName, LuaNativePointer p1, const char* type1, LuaNativePointer p2,
+                             const char* type2, const char* s)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "VVS")) return 0;
+    int count = 0;
+    pushPointerArgument(L, p1, type1, count);
+    pushPointerArgument(L, p2, type2, count);
+    pushTextArgument(L, s, count);
+    const int result = executeFunction(count);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncByOOS(const char* funcName, Ref* o1, const char* type1, Ref* o2, const char* type2,
+                             const char* s)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "OOS")) return 0;
+    int count = 0;
+    pushPointerArgument(L, LuaNativePointer(o1), type1, count);
+    pushPointerArgument(L, LuaNativePointer(o2), type2, count);
+    pushTextArgument(L, s, count);
+    const int result = executeFunction(count);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncByIVS(const char* funcName, int i, LuaNativePointer p, const char* type, const char* s)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "IVS")) return 0;
+    int count = 1;
+    lua_pushinteger(L, i);
+    pushPointerArgument(L, p, type, count);
+    pushTextArgument(L, s, count);
+    const int result = executeFunction(count);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncByIOS(const char* funcName, int i, Ref* o, const char* type, const char* s)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "IOS")) return 0;
+    int count = 1;
+    lua_pushinteger(L, i);
+    pushPointerArgument(L, LuaNativePointer(o), type, count);
+    pushTextArgument(L, s, count);
+    const int result = executeFunction(count);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncBySO(const char* funcName, const char* s, Ref* o, const char* type)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "SO")) return 0;
+    int count = 0;
+    pushTextArgument(L, s, count);
+    pushPointerArgument(L, LuaNativePointer(o), type, count);
+    const int result = executeFunction(count);
+    lua_settop(L, top);
+    return result;
+}
+
+int LuaStack::doLuaFuncBySNN(const char* funcName, const char* s, double a, double b)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    if (!pushGlobalFunction(L, funcName, "SNN")) return 0;
+    lua_pushstring(L, s ? s : "");
+    lua_pushnumber(L, a);
+    lua_pushnumber(L, b);
+    const int result = executeFunction(3);
+    lua_settop(L, top);
+    return result;
+}
+
+Value LuaStack::getGlobalValue(const std::string& name)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name.c_str());
+    Value value = valueAt(L, -1);
+    lua_settop(L, top);
+    return value;
+}
+
+Value LuaStack::getTableValue(const std::string& table, const std::string& key)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    lua_getglobal(L, table.c_str());
+    Value value;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, key.c_str());
+        value = valueAt(L, -1);
+    }
+    lua_settop(L, top);
+    return value;
+}
+
 } // namespace cocos2d

@@ -9,17 +9,60 @@
 // in the middle of its native call keeps its own arguments anchored, and a
 // coroutine's resume frame on the main state stays intact.
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
+#include "base/ref.h"
 #include "base/value.h"
+#include "scripting/lua/luatrackedobject.h"
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
 
 namespace cocos2d {
 
-class Ref;
+// A native object handed to a script function as typed userdata. Engine Refs
+// and LuaTrackedObjects are pushed tracked (a script that keeps one sees a null
+// object once it dies); anything else as a plain userdata. A polymorphic
+// object keeps its run-time class, so it is pushed under its own script name.
+class LuaNativePointer {
+public:
+    LuaNativePointer() = default;
+    LuaNativePointer(std::nullptr_t) {}
+    // A pointer of no known class: pushed under the requested name.
+    LuaNativePointer(void* object) : _object(object) {}
+
+    template <class T, std::enable_if_t<std::is_class_v<T>, int> = 0>
+    LuaNativePointer(T* object)
+    {
+        using U = std::remove_cv_t<T>;
+        U* mutableObject = const_cast<U*>(object);
+        _object = static_cast<void*>(mutableObject);
+        if (!object) return;
+        if constexpr (std::is_base_of_v<Ref, U> || std::is_base_of_v<LuaTrackedObject, U>) {
+            _luaIdSlot = &mutableObject->_luaID;
+        }
+        if constexpr (std::is_polymorphic_v<U>) {
+            _runtimeType = &typeid(*mutableObject);
+        } else {
+            _runtimeType = &typeid(U);
+        }
+    }
+
+    void* get() const { return _object; }
+    // The object's script-id slot; null for an untracked object.
+    int* luaIdSlot() const { return _luaIdSlot; }
+    // Null for an object of no known class.
+    const std::type_info* runtimeType() const { return _runtimeType; }
+
+private:
+    void* _object = nullptr;
+    int* _luaIdSlot = nullptr;
+    const std::type_info* _runtimeType = nullptr;
+};
 
 class LuaStack {
 public:
@@ -83,6 +126,34 @@ public:
     // Loads every .lua/.luac of a zip archive through the hook into
     // package.preload (path "a/b.lua" -> module "a.b"); the number loaded.
     static int loadChunksFromZIP(lua_State* L, const char* zipFilePath);
+
+    // Calls the global function funcName with the arguments of the shape named
+    // by the letters (N integer, or a Lua number in SNN; S text; V native
+    // pointer; O engine object; I integer). A text is passed only when not
+    // empty (SNN always passes its text); an object or pointer only when it is
+    // not null and its type name, after the push-name rule, is not empty.
+    // When the global is not a function the call is logged as
+    // "[LUA ERROR] doLuaFuncByNNN '%s' does not represent a Lua function"
+    // (with the shape's own letters) and gives 0. Results as executeFunction.
+    // The stack is left at the height these calls found it.
+    int doLuaFuncByNNN(const char* funcName, int a, int b, int c);
+    int doLuaFuncBySSS(const char* funcName, const char* s1, const char* s2, const char* s3);
+    int doLuaFuncByVVS(const char* funcName, LuaNativePointer p1, const char* type1, LuaNativePointer p2,
+                       const char* type2, const char* s);
+    int doLuaFuncByOOS(const char* funcName, Ref* o1, const char* type1, Ref* o2, const char* type2,
+                       const char* s);
+    int doLuaFuncByIVS(const char* funcName, int i, LuaNativePointer p, const char* type, const char* s);
+    int doLuaFuncByIOS(const char* funcName, int i, Ref* o, const char* type, const char* s);
+    int doLuaFuncBySO(const char* funcName, const char* s, Ref* o, const char* type);
+    int doLuaFuncBySNN(const char* funcName, const char* s, double a, double b);
+
+    // A global read as a value: a number, or a string that reads as one, gives
+    // the nearest integer (halves to even); another string gives the string;
+    // anything else the null value.
+    Value getGlobalValue(const std::string& name);
+    // Field key of the global table named table, read as getGlobalValue reads;
+    // the null value when that global is not a table.
+    Value getTableValue(const std::string& table, const std::string& key);
 
 private:
     LuaStack() = default;

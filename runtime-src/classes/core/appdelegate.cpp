@@ -1,0 +1,126 @@
+#include "core/appdelegate.h"
+
+#include "bindings/auto/lua_cocos2dx_orvane_auto.h"
+#include "bindings/luamoduleregister.h"
+#include "bindings/manual/lua_utilex.h"
+#include "core/dispatchmsgnode.h"
+#include "core/systemutil.h"
+#include "scripting/lua/luaengine.h"
+
+#if __has_include("assets/httpmanager.h")
+#include "assets/httpmanager.h"
+#define QUENMAR_HAVE_HTTP_MANAGER 1
+#endif
+#if __has_include("bindings/manual/lua_httpdownloader.h")
+#include "bindings/manual/lua_httpdownloader.h"
+#define QUENMAR_HAVE_HTTP_DOWNLOADER_BINDING 1
+#endif
+
+using cocos2d::Director;
+
+namespace {
+double g_ownCacheClock = 0.0;
+}
+
+double* AppDelegate::cacheClock = &g_ownCacheClock;
+#ifdef QUENMAR_HAVE_HTTP_DOWNLOADER_BINDING
+AppDelegate::Registration AppDelegate::registerHttpDownloader = register_HttpDownloader;
+#else
+AppDelegate::Registration AppDelegate::registerHttpDownloader = nullptr;
+#endif
+AppDelegate::Registration AppDelegate::registerAnimateSprite = nullptr;
+int AppDelegate::s_cleanupTurn = 0;
+
+AppDelegate::CleanupSlots& AppDelegate::cleanupSlots()
+{
+    static CleanupSlots slots;
+    return slots;
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate()
+{
+    if (_msgNode) {
+        _msgNode->stop();
+        _msgNode->release();
+        _msgNode = nullptr;
+    }
+    CocosDenshion::SimpleAudioEngine::end();
+}
+
+bool AppDelegate::startGame()
+{
+    Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
+
+    cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
+    cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    registerLuaModules(L);
+    register_UtilEx(L);
+    if (registerHttpDownloader) registerHttpDownloader(L);
+    registerQuickModules();
+    if (registerAnimateSprite) registerAnimateSprite(cocos2d::LuaEngine::getInstance()->getLuaStack()->getLuaState());
+
+    if (!_msgNode) {
+        _msgNode = DispatchMsgNode::create();
+        if (_msgNode) {
+            _msgNode->retain();
+            _msgNode->start();
+        }
+    }
+
+    SystemUtil::initSearchPaths();
+
+    // A script error is logged by the call; the client keeps running.
+    return engine->executeString("require \"src/main\"") == 0;
+}
+
+void AppDelegate::pauseApp()
+{
+    Director::getInstance()->stopAnimation();
+    CocosDenshion::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    cocos2d::experimental::AudioEngine::pauseAll();
+}
+
+void AppDelegate::resumeApp()
+{
+    Director::getInstance()->startAnimation();
+    CocosDenshion::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
+    cocos2d::experimental::AudioEngine::resumeAll();
+}
+
+void AppDelegate::setupGLContext()
+{
+    cocos2d::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
+    cocos2d::GLView::setGLContextAttrs(attrs);
+}
+
+void AppDelegate::update(float dt)
+{
+    double& clock = *cacheClock;
+    clock += static_cast<double>(dt);
+
+#ifdef QUENMAR_HAVE_HTTP_MANAGER
+    HttpManager::tick(HttpManager::getTaskList());
+#endif
+
+    // One clean-up at most per frame; seconds missed in a stall are not made up.
+    if (!(clock > _lastCleanupTime + 1.0)) return;
+    _lastCleanupTime = clock;
+    CleanupSlots& slots = cleanupSlots();
+    switch (s_cleanupTurn % 3) {
+    case 0:
+        if (slots.animations) slots.animations();
+        break;
+    case 1:
+        if (slots.resources) slots.resources();
+        break;
+    default:
+        if (slots.textures) slots.textures();
+        if (slots.datedTextures) slots.datedTextures();
+        break;
+    }
+    ++s_cleanupTurn;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The client's application object: the launch hook that turns the engine into
+// the running client (script engine, script interfaces in their fixed order,
+// search paths, the entry script src/main), the per-frame housekeeping and
+// the background/foreground hooks.
+
+#include <functional>
+
+#include "cocos2d.h"
+
+struct lua_State;
+class DispatchMsgNode;
+
+class AppDelegate : public cocos2d::Application {
+public:
+    // The clean-ups of the once-a-second rotation, in turn. The asset classes
+    // fill them when they exist (AnimateInfoCache::releaseUnused(true),
+    // ResourceMgr::releaseUnused(true), CacheManager::releaseUnused(false));
+    // datedTextures runs right after textures (TextureCache::clearDated on the
+    // Director's texture cache). An empty slot is skipped, the turn still counts.
+    struct CleanupSlots {
+        std::function<void()> animations;
+        std::function<void()> resources;
+        std::function<void()> textures;
+        std::function<void()> datedTextures;
+    };
+    static CleanupSlots& cleanupSlots();
+
+    // The cache clock (seconds of summed frame time) that only update()
+    // advances; the animation record cache points it at its own clock.
+    static double* cacheClock;
+
+    // Script registrations that later parts of the client provide; each is
+    // called with the Lua state when set.
+    using Registration = int (*)(lua_State* L);
+    static Registration registerHttpDownloader;
+    static Registration registerAnimateSprite;
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    bool startGame() override;
+    void pauseApp() override;
+    void resumeApp() override;
+    void setupGLContext() override;
+
+    // Advances the cache clock, steps the HTTP task list and, once the clock
+    // is more than 1.0 s past the last clean-up, runs the next clean-up.
+    void update(float dt);
+
+    double getLastCleanupTime() const { return _lastCleanupTime; }
+    // Clean-ups run so far in this process; modulo 3 it picks the next one.
+    static int getCleanupTurn() { return s_cleanupTurn; }
+
+private:
+    DispatchMsgNode* _msgNode = nullptr;
+    double _lastCleanupTime = 0.0;
+    static int s_cleanupTurn;
+};
