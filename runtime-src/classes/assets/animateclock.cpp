@@ -1,0 +1,7 @@
+#include "assets/animateclock.h"
+
+AnimateClock* getAnimateClock()
+{
+    static AnimateClock clock;
+    return &clock;
+}
