@@ -43,6 +43,7 @@ LaunchOptions DesktopShell::readLaunchOptions(const std::vector<std::string>& ar
     if (!config->isLandscape()) frame = cocos2d::Size(frame.height, frame.width);
     options.setFrameSize(frame);
     options.setScriptFile(config->getEntryFile());
+    options.setResourceUrl(config->getResourceUrl());
 
     options.parseCommandLine(args);
     if (options.getWritablePath().empty()) options.setWritablePath(options.getProjectDir());

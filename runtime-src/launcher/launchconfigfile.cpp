@@ -146,6 +146,7 @@ void LaunchConfigFile::parse(const std::string& path, const std::string& text)
         readPort(cfg, "debugPort", _debugPort);
         readPort(cfg, "uploadPort", _uploadPort);
         readBool(cfg, "isWindowTop", _windowTop);
+        readText(cfg, "resourceUrl", _resourceUrl);
         readFrameConstants(cfg);
     }
 

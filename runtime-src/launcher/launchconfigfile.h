@@ -42,6 +42,8 @@ public:
     int getUploadPort() const { return _uploadPort; }
     int getDebugPort() const { return _debugPort; }
     const std::string& getBindAddress() const { return _bindAddress; }
+    // init_cfg "resourceUrl": the resource server's base address, "" when none.
+    const std::string& getResourceUrl() const { return _resourceUrl; }
     const std::vector<ScreenSize>& getScreenSizes() const { return _screenSizes; }
 
 private:
@@ -57,6 +59,7 @@ private:
     int _uploadPort = 6020;
     int _debugPort = 1024;
     std::string _bindAddress;
+    std::string _resourceUrl;
     std::vector<ScreenSize> _screenSizes;
 
     static std::unique_ptr<LaunchConfigFile> s_instance;

@@ -137,6 +137,8 @@ void LaunchOptions::parseCommandLine(const std::vector<std::string>& args)
             if (!hasValue) continue;
             setBindAddress(args[++i]);
             logUnsupported(arg);
+        } else if (arg == "-resource-url") {
+            if (hasValue) setResourceUrl(args[++i]);
         } else if (arg == "-search-path") {
             if (!hasValue) continue;
             std::vector<std::string> paths;
@@ -179,6 +181,7 @@ std::vector<std::string> LaunchOptions::makeCommandLineVector() const
     if (_resizeWindow) out.push_back("-resize-window");
     if (_retinaDisplay) out.push_back("-retina-display");
     if (!_bindAddress.empty()) add("-listen", _bindAddress);
+    if (!_resourceUrl.empty()) add("-resource-url", _resourceUrl);
     if (!_searchPaths.empty()) {
         std::string joined;
         for (const std::string& path : _searchPaths) {

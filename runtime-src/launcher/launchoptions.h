@@ -67,6 +67,10 @@ public:
     int getUploadPort() const { return _uploadPort; }
     void setBindAddress(const std::string& address) { _bindAddress = address; }
     const std::string& getBindAddress() const { return _bindAddress; }
+    // The resource server's base address (-resource-url); "" means none, and
+    // nothing is downloaded on demand.
+    void setResourceUrl(const std::string& url) { _resourceUrl = url; }
+    const std::string& getResourceUrl() const { return _resourceUrl; }
     void setSearchPaths(const std::vector<std::string>& paths) { _searchPaths = paths; }
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
 
@@ -89,5 +93,6 @@ private:
     int _consolePort = 6010;
     int _uploadPort = 6020;
     std::string _bindAddress;
+    std::string _resourceUrl;
     std::vector<std::string> _searchPaths;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "assets/resourcefetcher.h"
 #include "cocos2d.h"
 #include "core/appdelegate.h"
 #include "launcher/desktopshell.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     FileUtils* files = FileUtils::getInstance();
     files->setDefaultResourceRootPath(projectDir);
     files->setWritablePath(options.getWritablePath());
+    ResourceFetcher::setBaseUrl(options.getResourceUrl());
 
     app.setupGLContext();
     const Size frame = options.getFrameSize();

@@ -1,0 +1,127 @@
+#include "assets/resourcefetcher.h"
+
+#include "assets/pathcheck.h"
+#include "cocos2d.h"
+#include "network/downloader.h"
+
+using cocos2d::FileUtils;
+using cocos2d::network::DownloadTask;
+
+namespace {
+
+std::unique_ptr<ResourceFetcher>& instanceSlot()
+{
+    static std::unique_ptr<ResourceFetcher> instance;
+    return instance;
+}
+
+std::string& baseUrlSetting()
+{
+    static std::string url;
+    return url;
+}
+
+} // namespace
+
+ResourceFetcher* ResourceFetcher::getInstance()
+{
+    std::unique_ptr<ResourceFetcher>& slot = instanceSlot();
+    if (!slot) slot.reset(new ResourceFetcher());
+    return slot.get();
+}
+
+void ResourceFetcher::destroyInstance()
+{
+    instanceSlot().reset();
+}
+
+void ResourceFetcher::setBaseUrl(const std::string& url)
+{
+    std::string& base = baseUrlSetting();
+    base = url;
+    if (!base.empty() && base.back() != '/') base += '/';
+}
+
+std::string ResourceFetcher::getBaseUrl()
+{
+    return baseUrlSetting();
+}
+
+ResourceFetcher::ResourceFetcher()
+{
+    cocos2d::network::DownloaderHints hints;
+    hints.countOfMaxProcessingTasks = 5000;
+    hints.timeoutInSeconds = 2;
+    hints.tempFileNameSuffix = "temp";
+    _downloader = std::make_shared<cocos2d::network::Downloader>(hints);
+    _downloader->setOnFileTaskSuccess([this](const DownloadTask& task) { onFetchSuccess(task); });
+    _downloader->setOnTaskError([this](const DownloadTask& task, int code, int internal, const std::string& text) {
+        onFetchError(task, code, internal, text);
+    });
+
+    FileUtils* files = FileUtils::getInstance();
+    _root = files->getWritablePath() + "nds/";
+    files->createDirectory(_root);
+}
+
+ResourceFetcher::~ResourceFetcher() = default;
+
+void ResourceFetcher::fetch(const std::string& path, Callback callback)
+{
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isFileExist(path)) {
+        if (callback) callback(true);
+        return;
+    }
+    if (_failed.count(path)) {
+        if (callback) callback(false);
+        return;
+    }
+    auto waiting = _pending.find(path);
+    if (waiting != _pending.end()) {
+        waiting->second.push_back(std::move(callback));
+        return;
+    }
+
+    // Without a server nothing can be had, but nothing has failed either:
+    // the same path may be fetched once an address is set.
+    const std::string base = getBaseUrl();
+    if (base.empty()) {
+        cocos2d::log("ResourceFetcher::fetch no resource server address for:%s", path.c_str());
+        if (callback) callback(false);
+        return;
+    }
+    const std::string target = PathCheck::join(_root, path, "ResourceFetcher::fetch");
+    if (target.empty()) {
+        if (callback) callback(false);
+        return;
+    }
+
+    const size_t slash = target.find_last_of('/');
+    if (slash != std::string::npos) files->createDirectory(target.substr(0, slash + 1));
+    _pending[path].push_back(std::move(callback));
+    _downloader->createDownloadFileTask(base + path, target, path);
+}
+
+void ResourceFetcher::onFetchSuccess(const DownloadTask& task)
+{
+    finish(task.identifier, true);
+}
+
+void ResourceFetcher::onFetchError(const DownloadTask& task, int, int, const std::string&)
+{
+    _failed[task.identifier] = true;
+    finish(task.identifier, false);
+}
+
+void ResourceFetcher::finish(const std::string& path, bool present)
+{
+    auto waiting = _pending.find(path);
+    if (waiting == _pending.end()) return;
+    // A callback may fetch again (even the same path): take the list out first.
+    std::list<Callback> callbacks = std::move(waiting->second);
+    _pending.erase(waiting);
+    for (Callback& callback : callbacks) {
+        if (callback) callback(present);
+    }
+}

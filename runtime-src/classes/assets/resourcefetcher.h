@@ -1,0 +1,63 @@
+#pragma once
+// Makes sure a resource file is present before a caller uses it: a file found
+// through the search paths is answered at once; a missing one is downloaded
+// from the resource server into <writable>/nds/ (one download however many
+// callers ask for the path) and answered when it ends; a path that failed once
+// answers false for the rest of the run. Main thread only; the engine
+// downloader calls its completions on the main thread.
+//
+// The resource server's base address is a launch setting, empty by default.
+// With no address the fetcher answers false and marks nothing failed.
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace cocos2d {
+namespace network {
+class Downloader;
+class DownloadTask;
+} // namespace network
+} // namespace cocos2d
+
+class ResourceFetcher {
+public:
+    using Callback = std::function<void(bool present)>;
+
+    static ResourceFetcher* getInstance();
+    // Drops the singleton (pending callbacks are dropped uncalled); the next
+    // getInstance makes a fresh one. For shutdown and tests.
+    static void destroyInstance();
+
+    // The resource server's address; "/" is appended when missing. Kept apart
+    // from the instance so the launcher can set it before anything is made.
+    static void setBaseUrl(const std::string& url);
+    static std::string getBaseUrl();
+
+    // callback(true) when the file is present (at once or after a download),
+    // callback(false) when it cannot be had; called at most once. An empty
+    // callback is never called.
+    void fetch(const std::string& path, Callback callback);
+
+    // <writable>/nds/ as it was when the fetcher was made.
+    const std::string& getRoot() const { return _root; }
+
+    ~ResourceFetcher();
+    ResourceFetcher(const ResourceFetcher&) = delete;
+    ResourceFetcher& operator=(const ResourceFetcher&) = delete;
+
+private:
+    ResourceFetcher();
+
+    void onFetchSuccess(const cocos2d::network::DownloadTask& task);
+    void onFetchError(const cocos2d::network::DownloadTask& task, int errorCode, int errorCodeInternal,
+                      const std::string& errorStr);
+    void finish(const std::string& path, bool present);
+
+    std::shared_ptr<cocos2d::network::Downloader> _downloader;
+    std::unordered_map<std::string, std::list<Callback>> _pending;
+    std::unordered_map<std::string, bool> _failed;
+    std::string _root;
+};

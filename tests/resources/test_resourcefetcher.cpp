@@ -1,0 +1,106 @@
+// The fetcher against the loopback HTTP server serving an art folder.
+#include <string>
+#include <vector>
+
+#include "logcapture.h"
+#include "resourcesfixture.h"
+
+using namespace resourcestest;
+
+namespace {
+
+class ResourceFetcherTest : public ResourcesTest {
+protected:
+    void SetUp() override
+    {
+        ResourcesTest::SetUp();
+        fetcher = ResourceFetcher::getInstance();
+        // The resource manager puts nds/ there in the client; the fetcher alone does not.
+        cocos2d::FileUtils::getInstance()->addSearchPath(fetcher->getRoot(), true);
+    }
+
+    // Records each answer as "<tag>:<1|0>".
+    ResourceFetcher::Callback record(const std::string& tag)
+    {
+        return [this, tag](bool present) { answers.push_back(tag + (present ? ":1" : ":0")); };
+    }
+
+    ResourceFetcher* fetcher = nullptr;
+    std::vector<std::string> answers;
+};
+
+} // namespace
+
+TEST_F(ResourceFetcherTest, APresentFileIsAnsweredBeforeFetchReturnsWithoutADownload)
+{
+    ASSERT_TRUE(writePng(root / "map/1.png", 2, 2));
+    fetcher->fetch("map/1.png", record("a"));
+    EXPECT_EQ(std::vector<std::string>{"a:1"}, answers);
+    EXPECT_EQ(0u, server.requestCount());
+}
+
+TEST_F(ResourceFetcherTest, MergedCallersShareOneDownloadIntoNdsAndAreAnsweredInOrder)
+{
+    ASSERT_TRUE(writePng(art / "map/deep/tile.png", 4, 4));
+    fetcher->fetch("map/deep/tile.png", record("a"));
+    fetcher->fetch("map/deep/tile.png", record("b"));
+    fetcher->fetch("map/deep/tile.png", nullptr);  // an empty callback: nothing to call
+    EXPECT_TRUE(answers.empty());
+
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"a:1", "b:1"}), answers);
+    EXPECT_EQ(1u, server.requestCount("/map/deep/tile.png"));
+    EXPECT_TRUE(pathExists(writable / "nds/map/deep/tile.png"));
+
+    fetcher->fetch("map/deep/tile.png", record("c"));
+    EXPECT_EQ("c:1", answers.back());
+    EXPECT_EQ(1u, server.requestCount("/map/deep/tile.png"));
+}
+
+TEST_F(ResourceFetcherTest, AFailedPathFailsAtOnceAfterwardsEvenAfterOtherSuccesses)
+{
+    server.route("/gone.png", loopback::HttpReply::withStatus(404));
+    ASSERT_TRUE(writePng(art / "fine.png", 2, 2));
+    fetcher->fetch("gone.png", record("a"));
+    fetcher->fetch("gone.png", record("b"));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"a:0", "b:0"}), answers);
+
+    fetcher->fetch("fine.png", record("fine"));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 3; }));
+    EXPECT_EQ("fine:1", answers.back());
+
+    fetcher->fetch("gone.png", record("c"));
+    EXPECT_EQ("c:0", answers.back());
+    EXPECT_EQ(1u, server.requestCount("/gone.png"));
+}
+
+TEST_F(ResourceFetcherTest, PathsThatWouldLeaveNdsAreRefusedWithoutARequest)
+{
+    testsupport::LogCapture log;
+    const std::vector<std::string> refused = {"../x.png", "a/../../x.png", "/abs/x.png", "C:\\x.png", "a\\..\\..\\x"};
+    for (const std::string& path : refused) fetcher->fetch(path, record(path));
+    ASSERT_EQ(refused.size(), answers.size());
+    for (size_t i = 0; i < refused.size(); ++i) EXPECT_EQ(refused[i] + ":0", answers[i]);
+    stepFrame();
+    EXPECT_EQ(0u, server.requestCount());
+    EXPECT_TRUE(log.contains("ResourceFetcher::fetch refused path:../x.png"));
+    EXPECT_FALSE(pathExists(writable / "x.png"));
+}
+
+TEST_F(ResourceFetcherTest, WithoutAnAddressItAnswersFalseAndMarksNothingFailed)
+{
+    ASSERT_TRUE(writePng(art / "later.png", 2, 2));
+    const std::string address = ResourceFetcher::getBaseUrl();
+    ResourceFetcher::setBaseUrl("");
+    fetcher->fetch("later.png", record("a"));
+    EXPECT_EQ(std::vector<std::string>{"a:0"}, answers);
+
+    // An address without its final "/" gets one.
+    ASSERT_EQ('/', address.back());
+    ResourceFetcher::setBaseUrl(address.substr(0, address.size() - 1));
+    EXPECT_EQ(address, ResourceFetcher::getBaseUrl());
+    fetcher->fetch("later.png", record("b"));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ("b:1", answers.back());
+}
