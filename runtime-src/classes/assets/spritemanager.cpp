@@ -1,0 +1,213 @@
+#include "assets/spritemanager.h"
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "assets/cachemanager.h"
+#include "assets/resourcefetcher.h"
+#include "core/luaeventlistener.h"
+
+using cocos2d::FileUtils;
+using cocos2d::SpriteFrame;
+using cocos2d::Value;
+using cocos2d::ValueMap;
+
+namespace {
+
+constexpr int kEventSheetEnded = 2;
+
+const Value* find(const ValueMap& map, const char* key)
+{
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+float floatOf(const ValueMap& map, const char* key)
+{
+    const Value* v = find(map, key);
+    return v ? v->asFloat() : 0.0f;
+}
+
+int intOf(const ValueMap& map, const char* key)
+{
+    const Value* v = find(map, key);
+    return v ? v->asInt() : 0;
+}
+
+std::string stringOf(const ValueMap& map, const char* key)
+{
+    const Value* v = find(map, key);
+    return v ? v->asString() : std::string();
+}
+
+const ValueMap* mapOf(const ValueMap& map, const char* key)
+{
+    const Value* v = find(map, key);
+    return v && v->getType() == Value::Type::MAP ? &v->asValueMap() : nullptr;
+}
+
+SpriteFrame* frameOf(cocos2d::Texture2D* texture, const ValueMap& f, int format)
+{
+    if (format == 0) {
+        const int originalWidth = std::abs(intOf(f, "originalWidth"));
+        const int originalHeight = std::abs(intOf(f, "originalHeight"));
+        if (originalWidth == 0 || originalHeight == 0) {
+            cocos2d::log("%s : %s", "SpriteManager::readXmlWithTexture",
+                         "cocos2d: WARNING: originalWidth/Height not found on the SpriteFrame. AnchorPoint won't "
+                         "work as expected. Regenrate the .plist");
+        }
+        return SpriteFrame::createWithTexture(
+            texture, cocos2d::Rect(floatOf(f, "x"), floatOf(f, "y"), floatOf(f, "width"), floatOf(f, "height")),
+            false, cocos2d::Vec2(floatOf(f, "offsetX"), floatOf(f, "offsetY")),
+            cocos2d::Size(static_cast<float>(originalWidth), static_cast<float>(originalHeight)));
+    }
+    const Value* rotated = format == 2 ? find(f, "rotated") : nullptr;
+    return SpriteFrame::createWithTexture(texture, cocos2d::RectFromString(stringOf(f, "frame")),
+                                          rotated ? rotated->asBool() : false,
+                                          cocos2d::PointFromString(stringOf(f, "offset")),
+                                          cocos2d::SizeFromString(stringOf(f, "sourceSize")));
+}
+
+} // namespace
+
+SpriteManager* SpriteManager::getInstance()
+{
+    static std::unique_ptr<SpriteManager> instance;
+    if (!instance) instance.reset(new SpriteManager());
+    return instance.get();
+}
+
+void SpriteManager::raiseEnded(const std::string& name)
+{
+    if (!LuaEventListener::isLuaEventListener(kEventSheetEnded)) return;
+    LuaEventListener::doLuaFuncBySSS(LuaEventListener::handlerNames[kEventSheetEnded].c_str(), name.c_str(), "",
+                                     "");
+}
+
+void SpriteManager::asyncLoadSpriteFrames(const std::string& name, const std::string& ext)
+{
+    loadSheet(name, ext, false);
+}
+
+void SpriteManager::loadSheet(const std::string& name, const std::string& ext, bool fetched)
+{
+    const std::string image = name + ext;
+    if (!FileUtils::getInstance()->isFileExist(image)) {
+        if (fetched) {
+            // The download landed where the search paths do not look; asking
+            // again would only download it again.
+            cocos2d::log("SpriteManager::asyncLoadSpriteFrames fetched %s is not found", image.c_str());
+            raiseEnded(name);
+            return;
+        }
+        ResourceFetcher::getInstance()->fetch(image, [this, name, ext](bool present) {
+            if (present) {
+                loadSheet(name, ext, true);
+            } else {
+                raiseEnded(name);
+            }
+        });
+        return;
+    }
+
+    if (sheetFrames.count(name) == 0) {
+        sheetFrames[name];
+        LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
+            image, [this, name](const std::string&, cocos2d::Texture2D* texture) { onTextureLoaded(name, texture); });
+        if (event) event->setActive(true);
+        return;
+    }
+    raiseEnded(name);
+}
+
+void SpriteManager::onTextureLoaded(const std::string& name, cocos2d::Texture2D* texture)
+{
+    if (!texture) {
+        cocos2d::log("SpriteManager::asyncLoadSpriteFrames no texture for %s", name.c_str());
+        raiseEnded(name);
+        return;
+    }
+    // The texture stays alive until the plist's answer has been used (or dropped).
+    texture->retain();
+    std::shared_ptr<cocos2d::Texture2D> held(texture, [](cocos2d::Texture2D* t) { t->release(); });
+    ResourceFetcher::getInstance()->fetch(name + ".plist", [this, name, held](bool present) {
+        if (present) readXmlWithTexture(name, held.get());
+        raiseEnded(name);
+    });
+}
+
+bool SpriteManager::isFramesLoaded(const std::string& name) const { return sheetFrames.count(name) != 0; }
+
+bool SpriteManager::readXmlWithTexture(const std::string& name, cocos2d::Texture2D* texture)
+{
+    auto sheet = sheetFrames.find(name);
+    if (sheet == sheetFrames.end()) return false;
+    if (!texture) {
+        cocos2d::log("SpriteManager::readXmlWithTexture no texture for %s", name.c_str());
+        return false;
+    }
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = files->fullPathForFilename(name + ".plist");
+    if (path.empty() || !files->isFileExist(path)) return false;
+
+    const ValueMap dictionary = files->getValueMapFromFile(path);
+    const ValueMap* frames = mapOf(dictionary, "frames");
+    if (!frames) {
+        cocos2d::log("SpriteManager::readXmlWithTexture no frames in %s", path.c_str());
+        return false;
+    }
+    int format = 0;
+    if (const ValueMap* metadata = mapOf(dictionary, "metadata")) format = intOf(*metadata, "format");
+    if (format < 0 || format > 2) {
+        cocos2d::log("Assert failed: %s",
+                     "format is not supported for SpriteFrameCache addSpriteFramesWithDictionary:textureFilename:");
+        return false;
+    }
+
+    // Every frame is made before any is registered, so a sheet that cannot be
+    // read leaves the engine's cache as it was.
+    cocos2d::Vector<SpriteFrame*> made;
+    std::vector<std::string> names;
+    for (const auto& entry : *frames) {
+        if (entry.second.getType() != Value::Type::MAP) {
+            cocos2d::log("SpriteManager::readXmlWithTexture frame %s of %s is not a dictionary", entry.first.c_str(),
+                         path.c_str());
+            continue;
+        }
+        SpriteFrame* frame = frameOf(texture, entry.second.asValueMap(), format);
+        if (!frame) {
+            cocos2d::log("SpriteManager::readXmlWithTexture can not make frame %s of %s", entry.first.c_str(),
+                         path.c_str());
+            continue;
+        }
+        made.pushBack(frame);
+        names.push_back(entry.first);
+    }
+
+    cocos2d::SpriteFrameCache* cache = cocos2d::SpriteFrameCache::getInstance();
+    for (size_t i = 0; i < names.size(); ++i) {
+        SpriteFrame* frame = made.at(static_cast<ssize_t>(i));
+        cache->addSpriteFrame(frame, names[i]);
+        sheet->second.insert(names[i], frame);
+    }
+    return true;
+}
+
+void SpriteManager::removeFramesByFile(const std::string& name)
+{
+    auto sheet = sheetFrames.find(name);
+    if (sheet == sheetFrames.end()) return;
+    if (!sheet->second.empty()) {
+        cocos2d::Texture2D* texture = sheet->second.begin()->second->getTexture();
+        if (texture) cocos2d::SpriteFrameCache::getInstance()->removeSpriteFramesFromTexture(texture);
+    }
+    sheetFrames.erase(sheet);
+}
+
+void SpriteManager::removeAllFrames()
+{
+    sheetFrames.clear();
+    cocos2d::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+}
