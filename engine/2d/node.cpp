@@ -481,6 +481,7 @@ void Node::onEnter()
     releaseAll(children);
     resume();
     _running = true;
+    sendScriptEvent(kNodeOnEnter);
 }
 
 void Node::onEnterTransitionDidFinish()
@@ -492,6 +493,7 @@ void Node::onEnterTransitionDidFinish()
         if (child->_parent == this) child->onEnterTransitionDidFinish();
     }
     releaseAll(children);
+    sendScriptEvent(kNodeOnEnterTransitionDidFinish);
 }
 
 void Node::onExitTransitionDidStart()
@@ -502,6 +504,7 @@ void Node::onExitTransitionDidStart()
         if (child->_parent == this) child->onExitTransitionDidStart();
     }
     releaseAll(children);
+    sendScriptEvent(kNodeOnExitTransitionDidStart);
 }
 
 void Node::onExit()
@@ -514,6 +517,15 @@ void Node::onExit()
         if (child->_parent == this) child->onExit();
     }
     releaseAll(children);
+    sendScriptEvent(kNodeOnExit);
+}
+
+void Node::sendScriptEvent(int event)
+{
+    if (!_scriptEventCallback) return;
+    // A copy: the handler may unregister itself while it runs.
+    std::function<void(int)> callback = _scriptEventCallback;
+    callback(event);
 }
 
 void Node::cleanup()
@@ -522,6 +534,7 @@ void Node::cleanup()
     // must outlive this call even when that was the last one.
     retain();
     if (_onCleanupCallback) _onCleanupCallback();
+    sendScriptEvent(kNodeOnCleanup);
     stopAllActions();
     unscheduleAllCallbacks();
     if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);

@@ -25,6 +25,15 @@ class Renderer;
 class Scene;
 class Scheduler;
 
+// The life events a node reports to its script handler.
+enum {
+    kNodeOnEnter,
+    kNodeOnExit,
+    kNodeOnEnterTransitionDidFinish,
+    kNodeOnExitTransitionDidStart,
+    kNodeOnCleanup
+};
+
 class Node : public Ref {
 public:
     static const int INVALID_TAG = -1;
@@ -162,12 +171,16 @@ public:
     // Stops actions, drops timers and removes listeners, recursively.
     virtual void cleanup();
 
-    // Hooks for the script layer, run at the start of the matching call.
+    // Native hooks, run at the start of the matching call.
     void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
     void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
     void setOnEnterTransitionDidFinishCallback(const std::function<void()>& callback) { _onEnterTransitionDidFinishCallback = callback; }
     void setOnExitTransitionDidStartCallback(const std::function<void()>& callback) { _onExitTransitionDidStartCallback = callback; }
     void setOnCleanupCallback(const std::function<void()>& callback) { _onCleanupCallback = callback; }
+    // The script handler's hook, called with a kNodeOn* event: enter, exit and
+    // the two transition events come at the end of the matching call (the
+    // node's state and its children are settled by then), cleanup at its start.
+    void setScriptEventCallback(const std::function<void(int)>& callback) { _scriptEventCallback = callback; }
 
     // --- drawing ------------------------------------------------------------
     // Sorts the children, visits those with z < 0, draws itself, then the rest.
@@ -244,6 +257,7 @@ protected:
     Node();
     ~Node() override;
 
+    void sendScriptEvent(int event);
     // Called when the colour or opacity shown changed; sprites refresh their quads.
     virtual void updateColor() {}
     void updateCascadeOpacity();
@@ -307,6 +321,7 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
     std::function<void()> _onCleanupCallback;
+    std::function<void(int)> _scriptEventCallback;
 
 private:
     Node(const Node&) = delete;

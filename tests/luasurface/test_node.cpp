@@ -107,6 +107,35 @@ TEST_F(NodeSurfaceTest, ScriptHandlerHearsLifeEventsAndGoesWithTheNode)
     EXPECT_NE(before, ScriptHandlerMgr::getInstance()->getObjectHandler(other, ScriptHandlerMgr::HandlerType::NODE));
 }
 
+// The script hears enter and exit once the node and its children have
+// settled; the native hooks still run first, before anything changed.
+TEST_F(NodeSurfaceTest, ScriptEnterAndExitComeAfterTheNodeAndItsChildren)
+{
+    run("seen = {}\n"
+        "p = cc.Node:create(); c = cc.Node:create(); p:addChild(c)\n"
+        "c:registerScriptHandler(function(e) seen[#seen + 1] = 'child ' .. e end)\n"
+        "p:registerScriptHandler(function(e)\n"
+        "  seen[#seen + 1] = 'parent ' .. e .. ' ' .. tostring(p:isRunning()) .. ' ' .. tostring(c:isRunning())\n"
+        "end)");
+    lua_getglobal(L, "p");
+    auto* parent = static_cast<Node*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, parent);
+    std::vector<bool> nativeSawRunning;
+    parent->setOnEnterCallback([&] { nativeSawRunning.push_back(parent->isRunning()); });
+    parent->setOnExitCallback([&] { nativeSawRunning.push_back(parent->isRunning()); });
+
+    run("cc.Director:getInstance():getRunningScene():addChild(p)\n"
+        "p:removeFromParent()");
+    EXPECT_EQ("child enter|parent enter true true"
+              "|child enterTransitionFinish|parent enterTransitionFinish true true"
+              "|child exitTransitionStart|parent exitTransitionStart true true"
+              "|child exit|parent exit false false"
+              "|parent cleanup false false|child cleanup",
+              eval("table.concat(seen, '|')"));
+    EXPECT_EQ((std::vector<bool>{false, true}), nativeSawRunning);
+}
+
 TEST_F(NodeSurfaceTest, PerFrameScriptFunctionRunsWhileTheNodeRuns)
 {
     run("ticks, total = 0, 0\n"

@@ -21,10 +21,24 @@ const char* const kPrefix = "lua_cocos2dx_";
 using HandlerType = ScriptHandlerMgr::HandlerType;
 
 // The node's script handler hears its life events by name.
-void sendNodeEvent(Node* node, const char* event)
+const char* nodeEventName(int event)
 {
-    luabind::callObjectHandler(node, HandlerType::NODE, [event](lua_State* L) {
-        lua_pushstring(L, event);
+    switch (event) {
+    case kNodeOnEnter: return "enter";
+    case kNodeOnExit: return "exit";
+    case kNodeOnEnterTransitionDidFinish: return "enterTransitionFinish";
+    case kNodeOnExitTransitionDidStart: return "exitTransitionStart";
+    case kNodeOnCleanup: return "cleanup";
+    default: return nullptr;
+    }
+}
+
+void sendNodeEvent(Node* node, int event)
+{
+    const char* name = nodeEventName(event);
+    if (!name) return;
+    luabind::callObjectHandler(node, HandlerType::NODE, [name](lua_State* L) {
+        lua_pushstring(L, name);
         return 1;
     });
 }
@@ -32,21 +46,13 @@ void sendNodeEvent(Node* node, const char* event)
 void registerScriptHandler(Node* node, LuaFunction fn)
 {
     luabind::setObjectHandler(node, fn, HandlerType::NODE);
-    node->setOnEnterCallback([node]() { sendNodeEvent(node, "enter"); });
-    node->setOnExitCallback([node]() { sendNodeEvent(node, "exit"); });
-    node->setOnEnterTransitionDidFinishCallback([node]() { sendNodeEvent(node, "enterTransitionFinish"); });
-    node->setOnExitTransitionDidStartCallback([node]() { sendNodeEvent(node, "exitTransitionStart"); });
-    node->setOnCleanupCallback([node]() { sendNodeEvent(node, "cleanup"); });
+    node->setScriptEventCallback([node](int event) { sendNodeEvent(node, event); });
 }
 
 void unregisterScriptHandler(Node* node)
 {
     ScriptHandlerMgr::getInstance()->removeObjectHandler(node, HandlerType::NODE);
-    node->setOnEnterCallback(nullptr);
-    node->setOnExitCallback(nullptr);
-    node->setOnEnterTransitionDidFinishCallback(nullptr);
-    node->setOnExitTransitionDidStartCallback(nullptr);
-    node->setOnCleanupCallback(nullptr);
+    node->setScriptEventCallback(nullptr);
 }
 
 // A per-frame script function: paused while the node is not running, like
