@@ -1,6 +1,7 @@
 #include "base/scheduler.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/scriptenginemanager.h"
 
@@ -239,6 +240,25 @@ void Scheduler::unscheduleScriptEntry(unsigned int scheduleScriptEntryID)
             _needsSweep = true;
         }
     }
+    // Inside a pass the entry may be the one running; it goes after the pass.
+    if (!_inUpdate) sweepScriptEntries();
+}
+
+void Scheduler::sweepScriptEntries()
+{
+    auto dead = std::stable_partition(_scriptEntries.begin(), _scriptEntries.end(),
+                                      [](const std::unique_ptr<ScriptEntry>& e) { return !e->dead; });
+    if (dead == _scriptEntries.end()) return;
+    // Moved out first: releasing a handler must not meet a half-erased list.
+    std::vector<std::unique_ptr<ScriptEntry>> removed(std::make_move_iterator(dead),
+                                                      std::make_move_iterator(_scriptEntries.end()));
+    _scriptEntries.erase(dead, _scriptEntries.end());
+    // The entry owns its handler: this is the one place it is released.
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (!engine) return;
+    for (auto& entry : removed) {
+        if (entry->handler != 0) engine->removeScriptHandler(static_cast<int>(entry->handler));
+    }
 }
 
 // --- pause and resume -------------------------------------------------------------
@@ -422,9 +442,7 @@ void Scheduler::sweep()
         }
     }
 
-    _scriptEntries.erase(std::remove_if(_scriptEntries.begin(), _scriptEntries.end(),
-                                        [](const std::unique_ptr<ScriptEntry>& e) { return e->dead; }),
-                         _scriptEntries.end());
+    sweepScriptEntries();
 }
 
 } // namespace cocos2d

@@ -75,6 +75,9 @@ public:
 
     // Script-function entries, run through the installed script engine's
     // executeSchedule(handler, dt, nullptr). Returns the entry id (never 0).
+    // The entry owns the handler: however the entry goes (unscheduled, swept
+    // by unscheduleAll, or with the scheduler), the handler is released once
+    // through the script engine's removeScriptHandler.
     unsigned int scheduleScriptFunc(unsigned int handler, float interval, bool paused);
     void unscheduleScriptEntry(unsigned int scheduleScriptEntryID);
 
@@ -144,6 +147,8 @@ private:
     void fireTimer(Timer& timer, float dt);
     void runScriptEntry(ScriptEntry& entry, float dt);
     void sweep();
+    // Drops dead script entries and releases their handlers.
+    void sweepScriptEntries();
     void runQueuedFunctions();
 
     float _timeScale = 1.0f;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -369,14 +370,18 @@ public:
     int executeSchedule(int handler, float dt, Ref* target) override
     {
         calls.push_back({handler, dt, target});
+        if (onSchedule) onSchedule(handler);
         return 0;
     }
+    void removeScriptHandler(int handler) override { removed.push_back(handler); }
     struct Call {
         int handler;
         float dt;
         Ref* target;
     };
     std::vector<Call> calls;
+    std::vector<int> removed;
+    std::function<void(int)> onSchedule;
 };
 
 TEST_F(SchedulerTest, ScriptEntriesRunThroughTheScriptEngineUntilUnscheduled)
@@ -404,6 +409,48 @@ TEST_F(SchedulerTest, ScriptEntriesRunThroughTheScriptEngineUntilUnscheduled)
     }
     EXPECT_EQ(handlers, (std::vector<int>{11, 11, 12}));
     EXPECT_FLOAT_EQ(engine->calls[2].dt, 0.5f);
+
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
+TEST_F(SchedulerTest, ScriptEntryHandlersAreReleasedOnceWhenTheEntryGoes)
+{
+    auto owned = std::make_unique<RecordingScriptEngine>();
+    RecordingScriptEngine* engine = owned.get();
+    ScriptEngineManager::getInstance()->setScriptEngine(owned.release());
+
+    // Unscheduled outside a frame: at once, and only once.
+    unsigned int entry = scheduler->scheduleScriptFunc(21, 0.0f, false);
+    scheduler->unscheduleScriptEntry(entry);
+    scheduler->unscheduleScriptEntry(entry);
+    EXPECT_EQ(engine->removed, (std::vector<int>{21}));
+
+    // Unscheduling itself from inside its call: the function outlives the call.
+    std::vector<int> removedDuringCall;
+    unsigned int self = scheduler->scheduleScriptFunc(22, 0.0f, false);
+    engine->onSchedule = [&](int handler) {
+        if (handler != 22) return;
+        scheduler->unscheduleScriptEntry(self);
+        removedDuringCall = engine->removed;
+    };
+    scheduler->update(0.1f);
+    EXPECT_EQ(removedDuringCall, (std::vector<int>{21}));
+    EXPECT_EQ(engine->removed, (std::vector<int>{21, 22}));
+    engine->onSchedule = nullptr;
+
+    // unscheduleAll from inside a frame, then again outside one.
+    scheduler->scheduleScriptFunc(23, 0.0f, false);
+    scheduler->scheduleScriptFunc(24, 1.0f, true);
+    scheduler->schedulePerFrame([&](float) { scheduler->unscheduleAll(); }, &targets[0], 0, false);
+    scheduler->update(0.1f);
+    scheduler->unscheduleAll();
+    EXPECT_EQ(engine->removed, (std::vector<int>{21, 22, 23, 24}));
+
+    // With the scheduler.
+    auto* other = new Scheduler();
+    other->scheduleScriptFunc(25, 0.0f, false);
+    other->release();
+    EXPECT_EQ(engine->removed, (std::vector<int>{21, 22, 23, 24, 25}));
 
     ScriptEngineManager::getInstance()->removeScriptEngine();
 }

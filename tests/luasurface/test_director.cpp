@@ -79,6 +79,30 @@ TEST_F(DirectorSurfaceTest, UnschedulingReleasesTheFunction)
               raised("sch:scheduleScriptFunc('f', 1, false)"));
 }
 
+TEST_F(DirectorSurfaceTest, EntriesSweptOrDyingWithTheSchedulerReleaseTheFunction)
+{
+    auto* own = new Scheduler();
+    stack->pushObject(own, "cc.Scheduler");
+    lua_setglobal(L, "own");
+    const char* const scheduleTwo =
+        "weak = setmetatable({}, {__mode = 'k'})\n"
+        "do local f = function() end; weak[f] = true; own:scheduleScriptFunc(f, 1, false) end\n"
+        "do local g = function() end; weak[g] = true; own:scheduleScriptFunc(g, 1, true) end\n"
+        "collectgarbage(); collectgarbage()";
+    const char* const count = "(function() local n = 0; for _ in pairs(weak) do n = n + 1 end; return n end)()";
+
+    run(scheduleTwo);
+    EXPECT_EQ("2", eval(count));
+    own->unscheduleAll();
+    run("collectgarbage(); collectgarbage()");
+    EXPECT_EQ("0", eval(count)) << "released by unscheduleAll";
+
+    run(scheduleTwo);
+    own->release();
+    run("collectgarbage(); collectgarbage()");
+    EXPECT_EQ("0", eval(count)) << "released with the scheduler";
+}
+
 TEST_F(DirectorSurfaceTest, FileUtilsRows)
 {
     run(std::string("fu = cc.FileUtils:getInstance(); fu:addSearchPath('") + QUENMAR_TEST_DATA + "')");

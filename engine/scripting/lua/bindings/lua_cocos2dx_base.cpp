@@ -1,6 +1,5 @@
 // Script rows of cc.Ref, cc.Director, cc.Scheduler, cc.GLView and cc.FileUtils.
 
-#include <map>
 #include <utility>
 
 #include "2d/actionmanager.h"
@@ -21,31 +20,15 @@ namespace {
 
 const char* const kPrefix = "lua_cocos2dx_";
 
-// Handler of each script entry, released when the script unschedules it.
-std::map<std::pair<const Scheduler*, unsigned int>, int>& scriptEntryHandlers()
-{
-    static std::map<std::pair<const Scheduler*, unsigned int>, int> handlers;
-    return handlers;
-}
-
+// The scheduler owns the entry's handler and releases it when the entry goes.
 unsigned int scheduleScriptFunc(Scheduler* scheduler, LuaFunction fn, float interval, bool paused)
 {
-    unsigned int id = scheduler->scheduleScriptFunc(static_cast<unsigned int>(fn.handler), interval, paused);
-    scriptEntryHandlers()[{scheduler, id}] = fn.handler;
-    return id;
+    return scheduler->scheduleScriptFunc(static_cast<unsigned int>(fn.handler), interval, paused);
 }
 
 void unscheduleScriptEntry(Scheduler* scheduler, unsigned int id)
 {
     scheduler->unscheduleScriptEntry(id);
-    auto& handlers = scriptEntryHandlers();
-    auto it = handlers.find({scheduler, id});
-    if (it == handlers.end()) return;
-    int handler = it->second;
-    handlers.erase(it);
-    // The running function (when an entry unschedules itself) stays on the
-    // stack of its call, so dropping the registry's reference is safe here.
-    if (auto* engine = ScriptEngineManager::getInstance()->getScriptEngine()) engine->removeScriptHandler(handler);
 }
 
 void registerRef(lua_State* L)
