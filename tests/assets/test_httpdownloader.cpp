@@ -261,3 +261,32 @@ TEST_F(DownloaderTest, DelRequestStopsWithoutACallbackAndKeepsThePartialFile)
     EXPECT_EQ(pattern(5000, 'p').substr(0, 1200), readFile(target));
     EXPECT_EQ(1200, downloader->getDownloadTotalSize());
 }
+
+// The downloader follows up to thirty redirects (more than the engine's
+// shared default) and, after a redirect too, only to http or https.
+TEST_F(DownloaderTest, RedirectsAreFollowedUpToItsOwnCapAndOnlyToHttp)
+{
+    const std::string body = "arrived";
+    server.route("/end", HttpReply::text(body));
+    for (int hop = 1; hop <= 31; ++hop) {
+        const std::string next = hop == 31 ? "/end" : "/hop" + std::to_string(hop + 1);
+        server.route("/hop" + std::to_string(hop), HttpReply::withStatus(302).header("Location", server.url(next)));
+    }
+    server.route("/tofile", HttpReply::withStatus(302).header("Location", "file:///etc/hostname"));
+    struct Case {
+        std::string url;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/hop22"), static_cast<int>(body.size())}, // ten redirects
+        {server.url("/hop2"), static_cast<int>(body.size())},  // thirty
+        {server.url("/hop1"), -1},                             // thirty-one
+        {server.url("/tofile"), -1},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(downloader->addRequest(c.url, "", 30)) << c.url;
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == cases.size(); }));
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.size, recorder->byUrl[c.url].size) << c.url;
+        EXPECT_EQ(c.size < 0 ? "" : body, recorder->byUrl[c.url].data) << c.url;
+    }
+}

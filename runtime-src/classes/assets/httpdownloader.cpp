@@ -9,6 +9,7 @@
 
 #include "assets/httpmanager.h"
 #include "core/utilex.h"
+#include "network/downloadercurl.h"
 
 namespace {
 
@@ -71,11 +72,7 @@ private:
 
 HttpDownloadWorker::HttpDownloadWorker()
 {
-    static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (globalInit != CURLE_OK) {
-        cocos2d::log("HttpDownloadWorker::HttpDownloadWorker: curl_global_init failed: %s",
-                     curl_easy_strerror(globalInit));
-    }
+    cocos2d::network::DownloaderCurl::initLibrary();
 }
 
 HttpDownloadWorker::~HttpDownloadWorker()
@@ -142,21 +139,17 @@ bool HttpDownloadWorker::startRequest(HttpDownloadItem& item)
     }
     CURL* easy = item.easy;
     curl_easy_setopt(easy, CURLOPT_URL, item.url.c_str());
-    // Scripts hand in any address: nothing but HTTP(S), also after redirects.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Scripts hand in any address: the engine's HTTP(S)-only, verified-TLS
+    // options, with this downloader's own redirect cap on top.
+    cocos2d::network::DownloaderCurl::applyCommonOptions(easy);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownloadWorker::onWriteData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &item);
     if (item.timeout > 0) {
         const long total = std::min(item.timeout, kLongestTimeoutSeconds) + kTimeoutGraceSeconds;
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, total);
     }
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_HEADER, 0L);
