@@ -74,6 +74,34 @@ TEST_F(LuaStackTest, ErrorsWithoutHandlerAreLogged)
     EXPECT_EQ(0, lua_gettop(L));
 }
 
+// The handler is looked up on every call, as a global read (a metatable on
+// the global table may supply it): scripts install and replace it at any time.
+TEST_F(LuaStackTest, EveryCallReadsTheTracebackHandlerAnew)
+{
+    run("function fails() error('boom') end\n"
+        "function __G__TRACKBACK__() seen = 'first' end");
+    EXPECT_EQ(0, stack->doLuaFuncByNNN("fails", 1, 2, 3));
+    EXPECT_EQ("first", globalString("seen"));
+
+    run("function __G__TRACKBACK__() seen = 'second' end");
+    EXPECT_EQ(0, stack->doLuaFuncByNNN("fails", 1, 2, 3));
+    EXPECT_EQ("second", globalString("seen"));
+
+    run("__G__TRACKBACK__ = nil\n"
+        "setmetatable(_G, {__index = function(_, key)\n"
+        "  if key == '__G__TRACKBACK__' then return function() seen = 'through __index' end end\n"
+        "end})");
+    EXPECT_EQ(0, stack->doLuaFuncByNNN("fails", 1, 2, 3));
+    EXPECT_EQ("through __index", globalString("seen"));
+
+    run("setmetatable(_G, nil)");
+    testsupport::LogCapture capture;
+    EXPECT_EQ(0, stack->doLuaFuncByNNN("fails", 1, 2, 3));
+    EXPECT_TRUE(capture.contains("[LUA ERROR] "));
+    EXPECT_TRUE(capture.contains("boom"));
+    EXPECT_EQ(0, lua_gettop(L));
+}
+
 TEST_F(LuaStackTest, CallsIntoLuaLeaveTheStackHeightTheyFound)
 {
     lua_pushstring(L, "anchor1");

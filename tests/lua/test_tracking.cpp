@@ -99,6 +99,37 @@ TEST_F(LuaTrackingTest, ASubclassIsPushedUnderItsOwnName)
     sub->release();
 }
 
+// Repeated pushes give the object's one userdata; a push under a subclass
+// still moves it to the subclass, and a later push under the base keeps that.
+TEST_F(LuaTrackingTest, RepeatedPushesKeepTheUserdataAndItsMostSpecialClass)
+{
+    SubProbe* sub = new SubProbe();
+    const int top = lua_gettop(L);
+    const char* const names[] = {"cc.Probe", "cc.Probe", "cc.SubProbe", "cc.Probe"};
+    const char* const shown[] = {"cc.Probe", "cc.Probe", "cc.SubProbe", "cc.SubProbe"};
+    for (int i = 0; i < 4; ++i) {
+        LuaObjectRegistry::pushPlain(L, sub, names[i]);
+        EXPECT_EQ(top + 1, lua_gettop(L)) << i;
+        if (i == 0) lua_setglobal(L, "first");
+        else lua_setglobal(L, "again");
+        run("same = rawequal(first, again or first); name = tolua.type(first)");
+        EXPECT_TRUE(globalBool("same")) << i;
+        EXPECT_EQ(shown[i], globalString("name")) << i;
+    }
+    sub->release();
+}
+
+// The push name follows registrations made after earlier pushes of the type.
+TEST_F(LuaTrackingTest, ARegistrationAfterAPushChangesThePushName)
+{
+    struct Late {};
+    EXPECT_STREQ("cc.Probe", LuaTypeRegistry::resolve(this, typeid(Late), "cc.Probe"));
+    LuaTypeRegistry::registerClass(typeid(Late), "cc.Late", "cc.Late");
+    EXPECT_STREQ("cc.Late", LuaTypeRegistry::resolve(this, typeid(Late), "cc.Probe"));
+    LuaTypeRegistry::registerClass(typeid(Late), "cc.Late", "cc.Later");
+    EXPECT_STREQ("cc.Later", LuaTypeRegistry::resolve(this, typeid(Late), "cc.Probe"));
+}
+
 TEST_F(LuaTrackingTest, PushNameRuleKeepsHtmlNodeAndUnregisteredNamesPushOneValue)
 {
     EXPECT_STREQ("HtmlNode", LuaTypeRegistry::resolve(nullptr, typeid(int), "HtmlNode"));

@@ -18,12 +18,34 @@ void pushTrackedTable(lua_State* L)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-bool hasClass(lua_State* L, const char* typeName)
+// With the class metatable at mt: pushes the userdata tolua++ already made
+// for object when it carries exactly that metatable, and returns true; else
+// pushes nothing. tolua_pushusertype would hand back that same userdata
+// unchanged, only after a longer walk (the super-class table, the metatable
+// set again), which every event call to a script would pay.
+bool pushBoxedAs(lua_State* L, void* object, int mt)
 {
-    luaL_getmetatable(L, typeName);
-    bool found = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return found;
+    const int top = lua_gettop(L);
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_istable(L, -1)) {
+            lua_settop(L, top);
+            return false;
+        }
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) != LUA_TUSERDATA || !lua_getmetatable(L, -1) || !lua_rawequal(L, -1, mt)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pop(L, 1);       // ud's metatable
+    lua_replace(L, -2);  // ud over the box table
+    return true;
 }
 
 // Removes key object from the registry table tolua_gc (the script's ownership).
@@ -74,11 +96,20 @@ void LuaObjectRegistry::pushPlain(lua_State* L, void* object, const char* typeNa
         lua_pushnil(L);
         return;
     }
-    if (!typeName || !hasClass(L, typeName)) {
+    if (typeName) luaL_getmetatable(L, typeName);
+    else lua_pushnil(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
         log("LuaObjectRegistry::pushPlain: no script class '%s', pushed nil", typeName ? typeName : "");
         lua_pushnil(L);
         return;
     }
+    const int mt = lua_gettop(L);
+    if (pushBoxedAs(L, object, mt)) {
+        lua_remove(L, mt);
+        return;
+    }
+    lua_pop(L, 1);
     tolua_pushusertype(L, object, typeName);
 }
 

@@ -195,6 +195,11 @@ bool LuaStack::init()
 
     lua_register(L, "print", print);
 
+    // The handler's name, interned once: every call reads the global anew
+    // (scripts may redefine it) but no longer hashes the name.
+    lua_pushliteral(L, "__G__TRACKBACK__");
+    _tracebackKey = luaL_ref(L, LUA_REGISTRYINDEX);
+
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
@@ -359,7 +364,8 @@ int LuaStack::executeFunction(int numArgs)
     }
 
     int handler = 0;
-    lua_getglobal(L, "__G__TRACKBACK__");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _tracebackKey);
+    lua_gettable(L, LUA_GLOBALSINDEX);
     if (lua_isfunction(L, -1)) {
         lua_insert(L, functionIndex - 1);
         handler = lua_gettop(L) - numArgs - 1;

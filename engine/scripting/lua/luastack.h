@@ -160,6 +160,8 @@ private:
     bool init();
 
     lua_State* _state = nullptr;
+    // Registry reference of the interned "__G__TRACKBACK__" string.
+    int _tracebackKey = 0;
 };
 
 } // namespace cocos2d

@@ -4,6 +4,20 @@
 
 namespace cocos2d {
 
+namespace {
+
+// findUserType's answers by type_info address (null: none recorded), so a
+// push does not hash the type's name each time. A type may have more than one
+// type_info object across libraries; each gets its own entry. Emptied by
+// every registration.
+std::unordered_map<const std::type_info*, const char*>& answers()
+{
+    static std::unordered_map<const std::type_info*, const char*> table;
+    return table;
+}
+
+} // namespace
+
 std::unordered_map<std::string, std::string>& LuaTypeRegistry::nativeToScript()
 {
     static std::unordered_map<std::string, std::string> table;
@@ -21,13 +35,19 @@ void LuaTypeRegistry::registerClass(const std::type_info& nativeType, const std:
 {
     nativeToScript()[nativeType.name()] = userType;
     typeCast()[scriptName] = userType;
+    answers().clear();
 }
 
 const char* LuaTypeRegistry::findUserType(const std::type_info& nativeType)
 {
+    auto& known = answers();
+    auto answer = known.find(&nativeType);
+    if (answer != known.end()) return answer->second;
     auto& table = nativeToScript();
     auto it = table.find(nativeType.name());
-    return it == table.end() ? nullptr : it->second.c_str();
+    const char* found = it == table.end() ? nullptr : it->second.c_str();
+    known.emplace(&nativeType, found);
+    return found;
 }
 
 const char* LuaTypeRegistry::castName(const std::string& scriptName)

@@ -26,6 +26,8 @@ public:
     // of the object's run-time class, else the requested name.
     static const char* resolve(const void* object, const std::type_info& runtimeType, const char* requested);
 
+    // Change these through registerClass only: findUserType keeps its answers
+    // until the next registration.
     static std::unordered_map<std::string, std::string>& nativeToScript();
     static std::unordered_map<std::string, std::string>& typeCast();
 };
