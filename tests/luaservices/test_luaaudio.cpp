@@ -138,6 +138,26 @@ TEST_F(LuaAudioTest, SimpleEngineIsCallableAndSurvivesEnd)
               "cc.SimpleAudioEngine:playEffect has wrong number of arguments: 0, was expecting 1 \n");
 }
 
+// `end` is a Lua keyword, so scripts reach both engines' end as endToLua;
+// the plain name stays for table-style calls.
+TEST_F(LuaAudioTest, EndIsReachableAsEndToLuaAndAsEnd)
+{
+    for (const char* name : {"endToLua", "end"}) {
+        const std::string call = std::string("['") + name + "']";
+        run(R"(
+            A = ccexp.AudioEngine
+            id = A:play2d(BEEP, true)
+            e = cc.SimpleAudioEngine:getInstance()
+            e:setEffectsVolume(0.5)
+        )");
+        run("A" + call + "(A); e" + call + "(cc.SimpleAudioEngine)");
+        run("gone = A:getState(id); volume = e:getEffectsVolume()");
+        EXPECT_EQ(globalNumber("gone"), -1) << name << ": the audio engine ended";
+        EXPECT_FLOAT_EQ(static_cast<float>(globalNumber("volume")), 1.0f) << name << ": a fresh simple engine";
+        ASSERT_TRUE(cocos2d::experimental::AudioEngine::lazyInit());
+    }
+}
+
 // Without a global table the modules register nothing (and do not fail).
 TEST_F(LuaAudioTest, ModulesNeedTheGlobalTable)
 {
