@@ -74,6 +74,8 @@ TEST_F(ConnectTest, SecondThreadConnectWhileOneIsInFlightOnlyLogs)
     for (int i = 0; i < 5; ++i) stepFrame();
     EXPECT_EQ(std::vector<int>{1}, callbackResults);
     EXPECT_TRUE(second.empty());
+    // The server thread counts the accepted connection on its own time.
+    EXPECT_TRUE(stepUntil([&] { return server.connectionCount() >= 1; }));
     EXPECT_EQ(1, server.connectionCount());
 }
 
