@@ -39,12 +39,9 @@ std::string stringOf(const ValueMap& map, const char* key)
 // The sheet's frames dictionary, or null (logged) when the sheet has none.
 const ValueMap* framesOf(const ValueMap& dictionary, const char* caller)
 {
-    const Value* frames = find(dictionary, "frames");
-    if (!frames || frames->getType() != Value::Type::MAP) {
-        log("SpriteFrameCache::%s: the sheet has no frames dictionary", caller);
-        return nullptr;
-    }
-    return &frames->asValueMap();
+    const ValueMap* frames = SpriteFrameCache::getSheetFrames(dictionary);
+    if (!frames) log("SpriteFrameCache::%s: the sheet has no frames dictionary", caller);
+    return frames;
 }
 
 std::string folderOf(const std::string& path)
@@ -135,10 +132,7 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
     }
     const ValueMap* frames = framesOf(dictionary, "addSpriteFramesWithDictionary");
     if (!frames) return false;
-    int format = 0;
-    if (const Value* metadata = find(dictionary, "metadata"); metadata && metadata->getType() == Value::Type::MAP) {
-        if (const Value* f = find(metadata->asValueMap(), "format")) format = f->asInt();
-    }
+    const int format = getSheetFormat(dictionary);
     if (format < 0 || format > 2) {
         log("SpriteFrameCache::addSpriteFramesWithDictionary: sheet format %d is not supported", format);
         return false;
@@ -151,28 +145,46 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
             continue;
         }
         const ValueMap& f = entry.second.asValueMap();
-        SpriteFrame* frame = nullptr;
-        if (format == 0) {
-            const float ow = std::fabs(floatOf(f, "originalWidth"));
-            const float oh = std::fabs(floatOf(f, "originalHeight"));
-            if (ow == 0.0f || oh == 0.0f) {
-                log("SpriteFrameCache::addSpriteFramesWithDictionary: frame %s has no original size", name.c_str());
-            }
-            frame = SpriteFrame::createWithTexture(
-                texture, Rect(floatOf(f, "x"), floatOf(f, "y"), floatOf(f, "width"), floatOf(f, "height")), false,
-                Vec2(floatOf(f, "offsetX"), floatOf(f, "offsetY")), Size(std::floor(ow), std::floor(oh)));
-        } else {
-            bool rotated = false;
-            if (format == 2) {
-                if (const Value* r = find(f, "rotated")) rotated = r->asBool();
-            }
-            Size source = SizeFromString(stringOf(f, "sourceSize"));
-            frame = SpriteFrame::createWithTexture(texture, RectFromString(stringOf(f, "frame")), rotated,
-                                                   PointFromString(stringOf(f, "offset")), source);
+        if (format == 0 && (floatOf(f, "originalWidth") == 0.0f || floatOf(f, "originalHeight") == 0.0f)) {
+            log("SpriteFrameCache::addSpriteFramesWithDictionary: frame %s has no original size", name.c_str());
         }
+        SpriteFrame* frame = createSpriteFrameWithDictionary(f, format, texture);
         if (frame) _spriteFrames.insert(name, frame);
     }
     return true;
+}
+
+const ValueMap* SpriteFrameCache::getSheetFrames(const ValueMap& dictionary)
+{
+    const Value* frames = find(dictionary, "frames");
+    return frames && frames->getType() == Value::Type::MAP ? &frames->asValueMap() : nullptr;
+}
+
+int SpriteFrameCache::getSheetFormat(const ValueMap& dictionary)
+{
+    const Value* metadata = find(dictionary, "metadata");
+    if (!metadata || metadata->getType() != Value::Type::MAP) return 0;
+    const Value* format = find(metadata->asValueMap(), "format");
+    return format ? format->asInt() : 0;
+}
+
+SpriteFrame* SpriteFrameCache::createSpriteFrameWithDictionary(const ValueMap& f, int format, Texture2D* texture)
+{
+    if (format == 0) {
+        const float ow = std::fabs(floatOf(f, "originalWidth"));
+        const float oh = std::fabs(floatOf(f, "originalHeight"));
+        return SpriteFrame::createWithTexture(
+            texture, Rect(floatOf(f, "x"), floatOf(f, "y"), floatOf(f, "width"), floatOf(f, "height")), false,
+            Vec2(floatOf(f, "offsetX"), floatOf(f, "offsetY")), Size(std::floor(ow), std::floor(oh)));
+    }
+    if (format != 1 && format != 2) return nullptr;
+    bool rotated = false;
+    if (format == 2) {
+        if (const Value* r = find(f, "rotated")) rotated = r->asBool();
+    }
+    return SpriteFrame::createWithTexture(texture, RectFromString(stringOf(f, "frame")), rotated,
+                                          PointFromString(stringOf(f, "offset")),
+                                          SizeFromString(stringOf(f, "sourceSize")));
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName)

@@ -33,6 +33,17 @@ public:
     // The frames of a sheet already read; `texture` may not be null.
     bool addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture);
 
+    // A sheet read piece by piece, nothing registered: for callers that keep
+    // their own record of a sheet and register all its frames or none.
+    // The sheet's "frames" dictionary; null when it has none.
+    static const ValueMap* getSheetFrames(const ValueMap& dictionary);
+    // The sheet's metadata "format"; 0 when it is not given.
+    static int getSheetFormat(const ValueMap& dictionary);
+    // One frame made on the texture from its dictionary in a sheet of format 0
+    // to 2 (the absolute original size, rounded down, for format 0); null for
+    // another format.
+    static SpriteFrame* createSpriteFrameWithDictionary(const ValueMap& frame, int format, Texture2D* texture);
+
     // Stores the frame under the name; a frame already there is released.
     void addSpriteFrame(SpriteFrame* frame, const std::string& frameName);
     // null (logged) when there is no such frame.

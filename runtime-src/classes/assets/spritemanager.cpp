@@ -1,6 +1,5 @@
 #include "assets/spritemanager.h"
 
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 
 using cocos2d::FileUtils;
 using cocos2d::SpriteFrame;
+using cocos2d::SpriteFrameCache;
 using cocos2d::Value;
 using cocos2d::ValueMap;
 
@@ -18,56 +18,20 @@ namespace {
 
 constexpr int kEventSheetEnded = 2;
 
-const Value* find(const ValueMap& map, const char* key)
-{
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
-}
-
-float floatOf(const ValueMap& map, const char* key)
-{
-    const Value* v = find(map, key);
-    return v ? v->asFloat() : 0.0f;
-}
-
-int intOf(const ValueMap& map, const char* key)
-{
-    const Value* v = find(map, key);
-    return v ? v->asInt() : 0;
-}
-
-std::string stringOf(const ValueMap& map, const char* key)
-{
-    const Value* v = find(map, key);
-    return v ? v->asString() : std::string();
-}
-
-const ValueMap* mapOf(const ValueMap& map, const char* key)
-{
-    const Value* v = find(map, key);
-    return v && v->getType() == Value::Type::MAP ? &v->asValueMap() : nullptr;
-}
-
+// A frame of a sheet in format 0 to 2; warns (in this class's words) of a
+// format-0 frame without its original size.
 SpriteFrame* frameOf(cocos2d::Texture2D* texture, const ValueMap& f, int format)
 {
-    if (format == 0) {
-        const int originalWidth = std::abs(intOf(f, "originalWidth"));
-        const int originalHeight = std::abs(intOf(f, "originalHeight"));
-        if (originalWidth == 0 || originalHeight == 0) {
+    SpriteFrame* frame = SpriteFrameCache::createSpriteFrameWithDictionary(f, format, texture);
+    if (format == 0 && frame) {
+        const cocos2d::Size& original = frame->getOriginalSizeInPixels();
+        if (original.width == 0.0f || original.height == 0.0f) {
             cocos2d::log("%s : %s", "SpriteManager::readXmlWithTexture",
                          "cocos2d: WARNING: originalWidth/Height not found on the SpriteFrame. AnchorPoint won't "
                          "work as expected. Regenrate the .plist");
         }
-        return SpriteFrame::createWithTexture(
-            texture, cocos2d::Rect(floatOf(f, "x"), floatOf(f, "y"), floatOf(f, "width"), floatOf(f, "height")),
-            false, cocos2d::Vec2(floatOf(f, "offsetX"), floatOf(f, "offsetY")),
-            cocos2d::Size(static_cast<float>(originalWidth), static_cast<float>(originalHeight)));
     }
-    const Value* rotated = format == 2 ? find(f, "rotated") : nullptr;
-    return SpriteFrame::createWithTexture(texture, cocos2d::RectFromString(stringOf(f, "frame")),
-                                          rotated ? rotated->asBool() : false,
-                                          cocos2d::PointFromString(stringOf(f, "offset")),
-                                          cocos2d::SizeFromString(stringOf(f, "sourceSize")));
+    return frame;
 }
 
 } // namespace
@@ -153,13 +117,12 @@ bool SpriteManager::readXmlWithTexture(const std::string& name, cocos2d::Texture
     if (path.empty() || !files->isFileExist(path)) return false;
 
     const ValueMap dictionary = files->getValueMapFromFile(path);
-    const ValueMap* frames = mapOf(dictionary, "frames");
+    const ValueMap* frames = SpriteFrameCache::getSheetFrames(dictionary);
     if (!frames) {
         cocos2d::log("SpriteManager::readXmlWithTexture no frames in %s", path.c_str());
         return false;
     }
-    int format = 0;
-    if (const ValueMap* metadata = mapOf(dictionary, "metadata")) format = intOf(*metadata, "format");
+    const int format = SpriteFrameCache::getSheetFormat(dictionary);
     if (format < 0 || format > 2) {
         cocos2d::log("Assert failed: %s",
                      "format is not supported for SpriteFrameCache addSpriteFramesWithDictionary:textureFilename:");
@@ -186,7 +149,7 @@ bool SpriteManager::readXmlWithTexture(const std::string& name, cocos2d::Texture
         names.push_back(entry.first);
     }
 
-    cocos2d::SpriteFrameCache* cache = cocos2d::SpriteFrameCache::getInstance();
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     for (size_t i = 0; i < names.size(); ++i) {
         SpriteFrame* frame = made.at(static_cast<ssize_t>(i));
         cache->addSpriteFrame(frame, names[i]);

@@ -1,14 +1,15 @@
 #include "bindings/manual/lua_animatesprite.h"
 
-#include <cstdio>
 #include <string>
 
 #include "assets/animatesprite.h"
+#include "bindings/manual/manualbindinghelpers.h"
 #include "scripting/lua/cclua.h"
 
 using cocos2d::LuaEngine;
 using cocos2d::LuaStack;
 using cocos2d::ScriptHandlerMgr;
+using manualbinding::countIs;
 
 namespace {
 
@@ -16,29 +17,9 @@ const char* const kTypeName = "AnimateSprite";
 // Handler type number under which the sprite's script listener is kept.
 const auto kListenerHandler = static_cast<ScriptHandlerMgr::HandlerType>(10000);
 
-// Argument 1 as the sprite; raises the binding's own errors otherwise. Only
-// trivial locals here: the raise unwinds this frame.
 AnimateSprite* selfOrRaise(lua_State* L, const char* binding)
 {
-    char text[160];
-    tolua_Error err{};
-    if (!tolua_isusertype(L, 1, kTypeName, 0, &err)) {
-        std::snprintf(text, sizeof text, "#finvalid 'cobj' in function '%s'", binding);
-        tolua_error(L, text, &err);
-        return nullptr;
-    }
-    auto* self = static_cast<AnimateSprite*>(tolua_tousertype(L, 1, nullptr));
-    if (!self) luaL_error(L, "null 'cobj' in function '%s'", binding);
-    return self;
-}
-
-// A wrong count is not an error here: a log line and no values.
-bool countIs(lua_State* L, const char* method, int expected)
-{
-    const int count = lua_gettop(L) - 1;
-    if (count == expected) return true;
-    cocos2d::log("%s has wrong number of arguments: %d, was expecting %d \n", method, count, expected);
-    return false;
+    return manualbinding::selfOrRaise<AnimateSprite>(L, kTypeName, binding);
 }
 
 // An object argument: anything but a userdata becomes null (with the binding
@@ -253,12 +234,9 @@ int lua_client_AnimateSprite_addEventListener(lua_State* L)
                      count, 1);
         return 0;
     }
-    if (!lua_isfunction(L, 2)) {
-        tolua_Error err{};
-        err.index = 2;
-        err.array = 0;
-        err.type = "function";
-        tolua_error(L, "#ferror in function 'lua_client_AnimateSprite_addEventListener'.", &err);
+    tolua_Error err{};
+    if (!manualbinding::isFunctionArg(L, 2, &err)) {
+        manualbinding::raiseError(L, "lua_client_AnimateSprite_addEventListener", &err);
         return 0;
     }
     const int handler = LuaStack::retainFunction(L, 2);
@@ -272,11 +250,7 @@ int lua_client_AnimateSprite_addEventListener(lua_State* L)
 
 int lua_client_AnimateSprite_create(lua_State* L)
 {
-    tolua_Error err{};
-    if (!tolua_isusertable(L, 1, kTypeName, 0, &err)) {
-        tolua_error(L, "#ferror in function 'lua_client_AnimateSprite_create'.", &err);
-        return 0;
-    }
+    if (!manualbinding::classTableOrRaise(L, kTypeName, "lua_client_AnimateSprite_create")) return 0;
     const int count = lua_gettop(L) - 1;
     if (count == 0) {
         pushSprite(L, AnimateSprite::create());
@@ -298,45 +272,38 @@ int lua_client_AnimateSprite_create(lua_State* L)
 
 int register_client_AnimateSprite(lua_State* L)
 {
-    tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    // The base may not be registered yet (no engine modules without _G).
-    tolua_usertype(L, "cc.Sprite");
-    tolua_usertype(L, kTypeName);
     // No collector: the sprite's life follows its reference count.
-    tolua_cclass(L, kTypeName, kTypeName, "cc.Sprite", nullptr);
-    tolua_beginmodule(L, kTypeName);
-    tolua_function(L, "new", lua_client_AnimateSprite_constructor);
-    tolua_function(L, "setIsFlipX", lua_client_AnimateSprite_setIsFlipX);
-    tolua_function(L, "setTexture", lua_client_AnimateSprite_setTexture);
-    tolua_function(L, "isClick", lua_client_AnimateSprite_isClick);
-    tolua_function(L, "getFrameInterval", lua_client_AnimateSprite_getFrameInterval);
-    tolua_function(L, "setViewRect", lua_client_AnimateSprite_setViewRect);
-    tolua_function(L, "setFrameInterval", lua_client_AnimateSprite_setFrameInterval);
-    tolua_function(L, "setStart", lua_client_AnimateSprite_setStart);
-    tolua_function(L, "setElapsed", lua_client_AnimateSprite_setElapsed);
-    tolua_function(L, "isFlipX", lua_client_AnimateSprite_isFlipX);
-    tolua_function(L, "setStop", lua_client_AnimateSprite_setStop);
-    tolua_function(L, "getCurrLoop", lua_client_AnimateSprite_getCurrLoop);
-    tolua_function(L, "draw", lua_client_AnimateSprite_draw);
-    tolua_function(L, "cancelUseViewRect", lua_client_AnimateSprite_cancelUseViewRect);
-    tolua_function(L, "isPauseLastFrame", lua_client_AnimateSprite_isPauseLastFrame);
-    tolua_function(L, "isStart", lua_client_AnimateSprite_isStart);
-    tolua_function(L, "setIsUpdateCallback", lua_client_AnimateSprite_setIsUpdateCallback);
-    tolua_function(L, "getTotalCount", lua_client_AnimateSprite_getTotalCount);
-    tolua_function(L, "getCurrFrame", lua_client_AnimateSprite_getCurrFrame);
-    tolua_function(L, "setIsPauseLastFrame", lua_client_AnimateSprite_setIsPauseLastFrame);
-    tolua_function(L, "getHeight", lua_client_AnimateSprite_getHeight);
-    tolua_function(L, "isUpdateCallback", lua_client_AnimateSprite_isUpdateCallback);
-    tolua_function(L, "setLoops", lua_client_AnimateSprite_setLoops);
-    tolua_function(L, "setAnimate", lua_client_AnimateSprite_setAnimate);
-    tolua_function(L, "getLoops", lua_client_AnimateSprite_getLoops);
-    tolua_function(L, "getElapsed", lua_client_AnimateSprite_getElapsed);
-    tolua_function(L, "addEventListener", lua_client_AnimateSprite_addEventListener);
-    tolua_function(L, "create", lua_client_AnimateSprite_create);
-    tolua_endmodule(L);
+    manualbinding::registerClass(L, kTypeName, "cc.Sprite",
+                                 {
+                                     {"new", lua_client_AnimateSprite_constructor},
+                                     {"setIsFlipX", lua_client_AnimateSprite_setIsFlipX},
+                                     {"setTexture", lua_client_AnimateSprite_setTexture},
+                                     {"isClick", lua_client_AnimateSprite_isClick},
+                                     {"getFrameInterval", lua_client_AnimateSprite_getFrameInterval},
+                                     {"setViewRect", lua_client_AnimateSprite_setViewRect},
+                                     {"setFrameInterval", lua_client_AnimateSprite_setFrameInterval},
+                                     {"setStart", lua_client_AnimateSprite_setStart},
+                                     {"setElapsed", lua_client_AnimateSprite_setElapsed},
+                                     {"isFlipX", lua_client_AnimateSprite_isFlipX},
+                                     {"setStop", lua_client_AnimateSprite_setStop},
+                                     {"getCurrLoop", lua_client_AnimateSprite_getCurrLoop},
+                                     {"draw", lua_client_AnimateSprite_draw},
+                                     {"cancelUseViewRect", lua_client_AnimateSprite_cancelUseViewRect},
+                                     {"isPauseLastFrame", lua_client_AnimateSprite_isPauseLastFrame},
+                                     {"isStart", lua_client_AnimateSprite_isStart},
+                                     {"setIsUpdateCallback", lua_client_AnimateSprite_setIsUpdateCallback},
+                                     {"getTotalCount", lua_client_AnimateSprite_getTotalCount},
+                                     {"getCurrFrame", lua_client_AnimateSprite_getCurrFrame},
+                                     {"setIsPauseLastFrame", lua_client_AnimateSprite_setIsPauseLastFrame},
+                                     {"getHeight", lua_client_AnimateSprite_getHeight},
+                                     {"isUpdateCallback", lua_client_AnimateSprite_isUpdateCallback},
+                                     {"setLoops", lua_client_AnimateSprite_setLoops},
+                                     {"setAnimate", lua_client_AnimateSprite_setAnimate},
+                                     {"getLoops", lua_client_AnimateSprite_getLoops},
+                                     {"getElapsed", lua_client_AnimateSprite_getElapsed},
+                                     {"addEventListener", lua_client_AnimateSprite_addEventListener},
+                                     {"create", lua_client_AnimateSprite_create},
+                                 });
     cocos2d::LuaTypeRegistry::registerClass(typeid(AnimateSprite), kTypeName, kTypeName);
-    tolua_endmodule(L);
     return 1;
 }

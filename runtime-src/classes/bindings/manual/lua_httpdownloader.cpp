@@ -1,43 +1,24 @@
 #include "bindings/manual/lua_httpdownloader.h"
 
-#include <cstdio>
 #include <string>
 
 #include "assets/httpdownloader.h"
+#include "bindings/manual/manualbindinghelpers.h"
 #include "scripting/lua/cclua.h"
 
 using cocos2d::LuaEngine;
 using cocos2d::LuaStack;
 using cocos2d::luaval_to_int32;
 using cocos2d::luaval_to_std_string;
+using manualbinding::countIs;
 
 namespace {
 
 const char* const kTypeName = "HttpDownloader";
 
-// Argument 1 as the downloader; raises the binding's own errors otherwise.
-// Only trivial locals here: the raise unwinds this frame.
 HttpDownloader* selfOrRaise(lua_State* L, const char* binding)
 {
-    char text[160];
-    tolua_Error err{};
-    if (!tolua_isusertype(L, 1, kTypeName, 0, &err)) {
-        std::snprintf(text, sizeof text, "#finvalid 'cobj' in function '%s'", binding);
-        tolua_error(L, text, &err);
-        return nullptr;
-    }
-    auto* self = static_cast<HttpDownloader*>(tolua_tousertype(L, 1, nullptr));
-    if (!self) luaL_error(L, "null 'cobj' in function '%s'", binding);
-    return self;
-}
-
-// A wrong count is not an error here: a log line and no values.
-bool countIs(lua_State* L, const char* method, int expected)
-{
-    const int count = lua_gettop(L) - 1;
-    if (count == expected) return true;
-    cocos2d::log("%s has wrong number of arguments: %d, was expecting %d \n", method, count, expected);
-    return false;
+    return manualbinding::selfOrRaise<HttpDownloader>(L, kTypeName, binding);
 }
 
 int lua_HttpDownloader_getDownloadSize(lua_State* L)
@@ -110,12 +91,7 @@ enum class CallbackFailure { None, WrongCount, NotFunction };
 CallbackFailure setCallback(lua_State* L, HttpDownloader* self, tolua_Error* err)
 {
     if (lua_gettop(L) - 1 != 1) return CallbackFailure::WrongCount;
-    if (!lua_isfunction(L, 2)) {
-        err->index = 2;
-        err->array = 0;
-        err->type = "function";
-        return CallbackFailure::NotFunction;
-    }
+    if (!manualbinding::isFunctionArg(L, 2, err)) return CallbackFailure::NotFunction;
     // Never released: the downloader keeps calling it for the life of the process.
     const int handler = LuaStack::retainFunction(L, 2);
     self->setCallback([L, handler](const std::string& url, const std::string& localPath, const std::string&,
@@ -132,7 +108,7 @@ int lua_HttpDownloader_setCallback(lua_State* L)
     case CallbackFailure::WrongCount:
         return luaL_error(L, "lua_HttpDownloader_setCallback in function 'setCallback' .");
     case CallbackFailure::NotFunction:
-        tolua_error(L, "#ferror in function 'lua_HttpDownloader_setCallback'.", &err);
+        manualbinding::raiseError(L, "lua_HttpDownloader_setCallback", &err);
         return 0;
     }
     return 0;
@@ -140,11 +116,7 @@ int lua_HttpDownloader_setCallback(lua_State* L)
 
 int lua_HttpDownloader_create(lua_State* L)
 {
-    tolua_Error err{};
-    if (!tolua_isusertable(L, 1, kTypeName, 0, &err)) {
-        tolua_error(L, "#ferror in function 'lua_HttpDownloader_create'.", &err);
-        return 0;
-    }
+    if (!manualbinding::classTableOrRaise(L, kTypeName, "lua_HttpDownloader_create")) return 0;
     const int count = lua_gettop(L) - 1;
     if (count != 0) {
         cocos2d::log("%s has wrong number of arguments: %d, was expecting %d\n ", "create", count, 0);
@@ -158,21 +130,16 @@ int lua_HttpDownloader_create(lua_State* L)
 
 int register_HttpDownloader(lua_State* L)
 {
-    tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_usertype(L, kTypeName);
     // No collector: a script's downloader lives until the process ends.
-    tolua_cclass(L, kTypeName, kTypeName, "", nullptr);
-    tolua_beginmodule(L, kTypeName);
-    tolua_function(L, "getDownloadSize", lua_HttpDownloader_getDownloadSize);
-    tolua_function(L, "getDownloadTotalSize", lua_HttpDownloader_getDownloadTotalSize);
-    tolua_function(L, "getDownloadSpeed", lua_HttpDownloader_getDownloadSpeed);
-    tolua_function(L, "delRequest", lua_HttpDownloader_delRequest);
-    tolua_function(L, "addRequest", lua_HttpDownloader_addRequest);
-    tolua_function(L, "setCallback", lua_HttpDownloader_setCallback);
-    tolua_function(L, "create", lua_HttpDownloader_create);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
+    manualbinding::registerClass(L, kTypeName, "",
+                                 {
+                                     {"getDownloadSize", lua_HttpDownloader_getDownloadSize},
+                                     {"getDownloadTotalSize", lua_HttpDownloader_getDownloadTotalSize},
+                                     {"getDownloadSpeed", lua_HttpDownloader_getDownloadSpeed},
+                                     {"delRequest", lua_HttpDownloader_delRequest},
+                                     {"addRequest", lua_HttpDownloader_addRequest},
+                                     {"setCallback", lua_HttpDownloader_setCallback},
+                                     {"create", lua_HttpDownloader_create},
+                                 });
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "bindings/manual/lua_utilex.h"
 
+#include "bindings/manual/manualbindinghelpers.h"
 #include "core/utilex.h"
 #include "scripting/lua/cclua.h"
 
@@ -32,7 +33,7 @@ int lua_UtilEx_getTempFile(lua_State* L)
     tolua_Error err;
     std::string path;
     if (!stringArgument(L, 2, path, &err)) {
-        tolua_error(L, "#ferror in function 'lua_UtilEx_getTempFile'.", &err);
+        manualbinding::raiseError(L, "lua_UtilEx_getTempFile", &err);
         return 0;
     }
     const std::string result = UtilEx::getTempFile(path);
@@ -48,14 +49,11 @@ int lua_UtilEx_unZipFile(lua_State* L)
     std::string zipPath;
     std::string destDir;
     if (!stringArgument(L, 2, zipPath, &err) || !stringArgument(L, 3, destDir, &err)) {
-        tolua_error(L, "#ferror in function 'lua_UtilEx_unZipFile'.", &err);
+        manualbinding::raiseError(L, "lua_UtilEx_unZipFile", &err);
         return 0;
     }
-    if (!lua_isfunction(L, 4)) {
-        err.index = 4;
-        err.array = 0;
-        err.type = "function";
-        tolua_error(L, "#ferror in function 'lua_UtilEx_unZipFile'.", &err);
+    if (!manualbinding::isFunctionArg(L, 4, &err)) {
+        manualbinding::raiseError(L, "lua_UtilEx_unZipFile", &err);
         return 0;
     }
     // The handler stays referenced for the life of the state.
@@ -103,18 +101,13 @@ void setUtilExServiceHosts(const std::string& centerHost, const std::string& upd
 
 int register_UtilEx(lua_State* L)
 {
-    tolua_open(L);
-    tolua_usertype(L, "UtilEx");
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_cclass(L, "UtilEx", "UtilEx", "", nullptr);
-    tolua_beginmodule(L, "UtilEx");
-    tolua_function(L, "getTempFile", lua_UtilEx_getTempFile);
-    tolua_function(L, "unZipFile", lua_UtilEx_unZipFile);
-    tolua_function(L, "getUpDataPath", lua_UtilEx_getUpDataPath);
-    tolua_function(L, "getCenterUrl", lua_UtilEx_getCenterUrl);
-    tolua_function(L, "getUpdateUrl", lua_UtilEx_getUpdateUrl);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
+    manualbinding::registerClass(L, "UtilEx", "",
+                                 {
+                                     {"getTempFile", lua_UtilEx_getTempFile},
+                                     {"unZipFile", lua_UtilEx_unZipFile},
+                                     {"getUpDataPath", lua_UtilEx_getUpDataPath},
+                                     {"getCenterUrl", lua_UtilEx_getCenterUrl},
+                                     {"getUpdateUrl", lua_UtilEx_getUpdateUrl},
+                                 });
     return 1;
 }

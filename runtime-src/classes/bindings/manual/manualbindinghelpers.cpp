@@ -1,0 +1,53 @@
+#include "bindings/manual/manualbindinghelpers.h"
+
+namespace manualbinding {
+
+bool countIs(lua_State* L, const char* method, int expected)
+{
+    const int count = lua_gettop(L) - 1;
+    if (count == expected) return true;
+    cocos2d::log("%s has wrong number of arguments: %d, was expecting %d \n", method, count, expected);
+    return false;
+}
+
+bool classTableOrRaise(lua_State* L, const char* typeName, const char* binding)
+{
+    tolua_Error err{};
+    if (tolua_isusertable(L, 1, typeName, 0, &err)) return true;
+    raiseError(L, binding, &err);
+    return false;
+}
+
+bool isFunctionArg(lua_State* L, int lo, tolua_Error* err)
+{
+    if (lua_isfunction(L, lo)) return true;
+    err->index = lo;
+    err->array = 0;
+    err->type = "function";
+    return false;
+}
+
+void raiseError(lua_State* L, const char* binding, tolua_Error* err)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "#ferror in function '%s'.", binding);
+    tolua_error(L, text, err);
+}
+
+void registerClass(lua_State* L, const char* typeName, const char* baseName,
+                   std::initializer_list<BindingFunction> functions)
+{
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    // The base may not be registered yet (no engine modules without _G).
+    if (*baseName) tolua_usertype(L, baseName);
+    tolua_usertype(L, typeName);
+    tolua_cclass(L, typeName, typeName, baseName, nullptr);
+    tolua_beginmodule(L, typeName);
+    for (const BindingFunction& f : functions) tolua_function(L, f.name, f.function);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+}
+
+} // namespace manualbinding

@@ -1,0 +1,59 @@
+#pragma once
+// Pieces of the hand-written bindings in this folder: the self, count and
+// function-argument checks and the registration of a class table, with the
+// texts the generated bindings give.
+//
+// The helpers that raise keep only trivial locals: a raise unwinds their frame
+// and their caller's, so callers raise before making anything with a destructor.
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "scripting/lua/cclua.h"
+
+namespace manualbinding {
+
+// Argument 1 as the native object of script type `typeName`; raises
+// "#finvalid 'cobj' in function '<binding>'" (with tolua's argument report)
+// or "null 'cobj' in function '<binding>'" otherwise.
+template <class T>
+T* selfOrRaise(lua_State* L, const char* typeName, const char* binding)
+{
+    char text[160];
+    tolua_Error err{};
+    if (!tolua_isusertype(L, 1, typeName, 0, &err)) {
+        std::snprintf(text, sizeof text, "#finvalid 'cobj' in function '%s'", binding);
+        tolua_error(L, text, &err);
+        return nullptr;
+    }
+    auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) luaL_error(L, "null 'cobj' in function '%s'", binding);
+    return self;
+}
+
+// Whether a method got `expected` arguments after self. A wrong count is not
+// an error: a log line and the binding returns no values.
+bool countIs(lua_State* L, const char* method, int expected);
+
+// Whether argument 1 is the class table of `typeName` (a static call); raises
+// "#ferror in function '<binding>'." otherwise.
+bool classTableOrRaise(lua_State* L, const char* typeName, const char* binding);
+
+// Whether argument `lo` is a function; fills `err` for tolua's report when not.
+bool isFunctionArg(lua_State* L, int lo, tolua_Error* err);
+
+// Raises "#ferror in function '<binding>'." with tolua's report of `err`.
+void raiseError(lua_State* L, const char* binding, tolua_Error* err);
+
+struct BindingFunction {
+    const char* name;
+    lua_CFunction function;
+};
+
+// Declares the global class table `typeName` (derived from `baseName`, "" for
+// none) with the functions, in order. No collector: the native side owns what
+// the bindings hand out.
+void registerClass(lua_State* L, const char* typeName, const char* baseName,
+                   std::initializer_list<BindingFunction> functions);
+
+} // namespace manualbinding
