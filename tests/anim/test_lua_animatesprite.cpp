@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,19 +10,18 @@
 #include "assets/animatesprite.h"
 #include "bindings/manual/lua_animatesprite.h"
 #include "logcapture.h"
+#include "luatestsupport.h"
 #include "scripting/lua/bindings/luaenginebindings.h"
 #include "scripting/lua/cclua.h"
 
 namespace {
 
-class AnimateSpriteBindingTest : public animtest::AnimTest {
+class AnimateSpriteBindingTest : public animtest::AnimTest, protected testsupport::LuaTestState {
 protected:
     void SetUp() override
     {
         AnimTest::SetUp();
-        engine = cocos2d::LuaEngine::getInstance();
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
+        attach();
         ASSERT_EQ(1, cocos2d::lua_module_register(L));
         ASSERT_EQ(1, register_client_AnimateSprite(L));
         run("s = AnimateSprite:create()");
@@ -33,41 +31,7 @@ protected:
     {
         run("s = nil");
         AnimTest::TearDown();
-        cocos2d::ScriptEngineManager::getInstance()->removeScriptEngine();
-    }
-
-    std::string errorOf(const std::string& code)
-    {
-        const int top = lua_gettop(L);
-        std::string message;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            const char* m = lua_tostring(L, -1);
-            message = m ? m : "(non-text error)";
-        }
-        lua_settop(L, top);
-        return message;
-    }
-
-    std::string raised(const std::string& code)
-    {
-        static const std::regex where("^\\[string \".*?\"\\]:[0-9]+: ");
-        return std::regex_replace(errorOf(code), where, "", std::regex_constants::format_first_only);
-    }
-
-    void run(const std::string& code) { ASSERT_EQ("", errorOf(code)) << code; }
-
-    std::string eval(const std::string& expression)
-    {
-        const int top = lua_gettop(L);
-        std::string out;
-        const std::string code = "return tostring(" + expression + ")";
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            out = std::string("error: ") + lua_tostring(L, -1);
-        } else {
-            out = lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
-        return out;
+        detach();
     }
 
     AnimateSprite* globalSprite(const char* name)
@@ -77,9 +41,6 @@ protected:
         lua_pop(L, 1);
         return sprite;
     }
-
-    cocos2d::LuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 } // namespace

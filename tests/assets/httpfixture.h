@@ -7,21 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "assets/httpdownloader.h"
 #include "assets/httpmanager.h"
 #include "cocos2d.h"
+#include "framestepping.h"
 #include "loopbackhttp/httpserver.h"
+#include "tempfolder.h"
 
 namespace assetstest {
 
@@ -44,12 +42,7 @@ inline void stepOneFrame()
 // Each step waits at most a millisecond in libcurl, so the loop does not spin.
 inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(20))
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        stepOneFrame();
-        if (done()) return true;
-    }
-    return done();
+    return testsupport::stepUntil([] { stepOneFrame(); }, done, deadline);
 }
 
 inline void stepFrames(int count)
@@ -57,49 +50,22 @@ inline void stepFrames(int count)
     for (int i = 0; i < count; ++i) stepOneFrame();
 }
 
+// A scratch folder whose path has no "/" at the end.
 class ScratchFolder {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenmar-assets-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ScratchFolder() : _path(_folder.path().substr(0, _folder.path().empty() ? 0 : _folder.path().size() - 1)) {}
 
     const std::string& path() const { return _path; }
     std::string file(const std::string& name) const { return _path + "/" + name; }
 
 private:
+    testsupport::TempFolder _folder{"quenmar-assets"};
     std::string _path;
 };
 
-// Also true for a dangling symbolic link.
-inline bool pathExists(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline std::string pattern(size_t size, char seed)
-{
-    std::string out(size, '\0');
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(seed + (i * 7) % 23);
-    return out;
-}
+using testsupport::pathExists;
+using testsupport::pattern;
+using testsupport::readFile;
 
 struct Finished {
     std::string url;

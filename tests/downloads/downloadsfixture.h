@@ -8,76 +8,30 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "base/scriptenginemanager.h"
 #include "cocos2d.h"
 #include "core/luaeventlistener.h"
+#include "framestepping.h"
 #include "loopbackhttp/httpserver.h"
-#include "scripting/lua/cclua.h"
+#include "luatestsupport.h"
+#include "tempfolder.h"
 
 namespace downloadstest {
 
-// A folder under the system's temporary folder, removed at the end; its path ends in "/".
-class ScratchFolder {
+// A scratch folder (path ends in "/") and the file helpers of the test support.
+class ScratchFolder : public testsupport::TempFolder {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenmar-downloads-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _path = pattern + "/";
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return _path; }
-    std::string operator/(const std::string& relative) const { return _path + relative; }
-
-private:
-    std::string _path;
+    ScratchFolder() : TempFolder("quenmar-downloads") {}
 };
 
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::pathExists;
+using testsupport::pattern;
+using testsupport::readFile;
+using testsupport::writeFile;
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// Also true for a dangling symbolic link.
-inline bool pathExists(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
-}
-
-inline std::string pattern(size_t size, char seed)
-{
-    std::string out(size, '\0');
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(seed + (i * 7) % 23);
-    return out;
-}
-
-class DownloadsTest : public ::testing::Test {
+class DownloadsTest : public ::testing::Test, protected testsupport::LuaTestState {
 protected:
     static constexpr float kFrame = 0.25f; // exact in binary, so tick times add up exactly
 
@@ -86,9 +40,7 @@ protected:
         director = cocos2d::Director::getInstance();
         if (!director->getOpenGLView()) director->setOpenGLView(cocos2d::GLViewHeadless::create("downloads"));
 
-        engine = cocos2d::LuaEngine::getInstance();
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
+        attach();
         // Each handler notes its event and arguments as "id(a,b,...)"; progress
         // is noted once per path, its latest counts kept in progress[path].
         runLua(R"lua(
@@ -116,13 +68,7 @@ protected:
 
         ASSERT_FALSE(scratch.path().empty());
         ASSERT_TRUE(server.start());
-        cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-        _savedSearchPaths = files->getSearchPaths();
-        _savedWritable = files->getWritablePath();
-        _savedRoot = files->getDefaultResourceRootPath();
-        files->setDefaultResourceRootPath(scratch / "res/");
-        files->setWritablePath(scratch / "writable/");
-        files->setSearchPaths({});
+        _paths.redirect(scratch / "res/", scratch / "writable/");
         simTime = 0.0;
     }
 
@@ -130,20 +76,14 @@ protected:
     {
         for (int id : {2, 35, 36, 37}) LuaEventListener::remLuaEventListener(id);
         server.stop();
-        cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-        files->setSearchPaths(_savedSearchPaths);
-        files->setWritablePath(_savedWritable);
-        files->setDefaultResourceRootPath(_savedRoot);
-        cocos2d::ScriptEngineManager::getInstance()->removeScriptEngine();
+        _paths.restore();
+        detach();
     }
 
     void runLua(const std::string& code)
     {
-        const int top = lua_gettop(L);
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
+        const std::string error = errorOf(code);
+        if (!error.empty()) ADD_FAILURE() << error;
     }
 
     std::string callLua(const char* function, const std::string& argument = "")
@@ -171,14 +111,8 @@ protected:
     // Steps frames until done() holds; the real-time deadline only ends a hung test.
     bool stepUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(20))
     {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end) {
-            step();
-            if (done()) return true;
-            // The transfers run on other threads.
-            std::this_thread::yield();
-        }
-        return done();
+        // The transfers run on other threads.
+        return testsupport::stepUntil([this] { step(); }, done, deadline);
     }
 
     void stepFrames(int count)
@@ -187,16 +121,12 @@ protected:
     }
 
     cocos2d::Director* director = nullptr;
-    cocos2d::LuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     ScratchFolder scratch;
     loopback::HttpServer server;
     double simTime = 0.0; // scheduler seconds since SetUp
 
 private:
-    std::vector<std::string> _savedSearchPaths;
-    std::string _savedWritable;
-    std::string _savedRoot;
+    testsupport::FilePathsRedirect _paths;
 };
 
 } // namespace downloadstest

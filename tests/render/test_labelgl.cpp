@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cocos2d.h"
-#include "xvfbdisplay.h"
+#include "glscenetest.h"
 
 using namespace cocos2d;
 
@@ -18,14 +18,7 @@ namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct Rgb {
-    int r, g, b;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c)
-{
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
+using rendertest::Rgb;
 
 bool near(const Rgb& a, const Rgb& b, int tolerance = 3)
 {
@@ -35,54 +28,16 @@ bool near(const Rgb& a, const Rgb& b, int tolerance = 3)
 const Rgb kBackground = {0, 0, 96};
 const Rgb kWhite = {255, 255, 255};
 
-class LabelGLTest : public ::testing::Test {
+class LabelGLTest : public rendertest::GLSceneTest {
 protected:
+    LabelGLTest() : GLSceneTest("label test") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(display.isRunning()) << display.error();
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
-        GLView::setGLContextAttrs(attrs);
-        Director::destroyInstance();
-        director = Director::getInstance();
-        view = GLViewImpl::createWithRect("label test", Rect(0, 0, 1136, 640));
-        ASSERT_NE(view, nullptr);
-        director->setOpenGLView(view);
-        scene = Scene::create();
-        director->runWithScene(scene);
-        director->stepFrame(0.0f);
-        _savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->setSearchPaths({std::string(QUENMAR_TEST_DATA) + "/"});
+        ASSERT_NO_FATAL_FAILURE(GLSceneTest::SetUp());
         background = LayerColor::create(Color4B(kBackground.r, kBackground.g, kBackground.b, 255));
         ASSERT_NE(background, nullptr);
         scene->addChild(background, -10);
-    }
-
-    void TearDown() override
-    {
-        FileUtils::getInstance()->setSearchPaths(_savedPaths);
-        Director::destroyInstance();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-
-    // The draw pass into the back buffer without the swap (which would leave
-    // the back buffer undefined), then the grab.
-    Image* drawAndGrab()
-    {
-        Renderer* renderer = director->getRenderer();
-        renderer->clear();
-        renderer->setVisibleRect(view->getVisibleRect());
-        scene->visit(renderer, Mat4::IDENTITY, 0);
-        renderer->render();
-        view->submit(renderer);
-        return view->grabFrame();
-    }
-
-    // The pixel at a point of the 1136 x 640 design (y up).
-    static Rgb at(const Image* image, int x, int y)
-    {
-        unsigned char p[4];
-        image->getPixel(x, 639 - y, p);
-        return {p[0], p[1], p[2]};
     }
 
     Label* label(const std::string& text, float x, float y)
@@ -103,14 +58,7 @@ protected:
         }
     }
 
-    testsupport::XvfbDisplay display;  // declared first: outlives the window
-    Director* director = nullptr;
-    GLViewImpl* view = nullptr;
-    Scene* scene = nullptr;
     LayerColor* background = nullptr;
-
-private:
-    std::vector<std::string> _savedPaths;
 };
 
 } // namespace

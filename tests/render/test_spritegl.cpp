@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "cocos2d.h"
-#include "xvfbdisplay.h"
+#include "glscenetest.h"
 
 using namespace cocos2d;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c)
-{
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
+using rendertest::Rgb;
 
 ::testing::AssertionResult near(const Rgb& got, const Rgb& want)
 {
@@ -47,61 +40,9 @@ Texture2D* solid(Color4B color)
     return texture;
 }
 
-class SpriteGLTest : public ::testing::Test {
+class SpriteGLTest : public rendertest::GLSceneTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(display.isRunning()) << display.error();
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
-        GLView::setGLContextAttrs(attrs);
-        Director::destroyInstance();
-        director = Director::getInstance();
-        view = GLViewImpl::createWithRect("sprite test", Rect(0, 0, 1136, 640));
-        ASSERT_NE(view, nullptr);
-        director->setOpenGLView(view);
-        scene = Scene::create();
-        director->runWithScene(scene);
-        director->stepFrame(0.0f);
-        _savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->setSearchPaths({std::string(QUENMAR_TEST_DATA) + "/"});
-    }
-
-    void TearDown() override
-    {
-        FileUtils::getInstance()->setSearchPaths(_savedPaths);
-        // Ends the view: the window and GLFW go before the X server.
-        Director::destroyInstance();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-
-    // The Director's draw pass into the back buffer, without the swap that
-    // would leave the back buffer undefined, then the grab.
-    Image* drawAndGrab()
-    {
-        Renderer* renderer = director->getRenderer();
-        renderer->clear();
-        renderer->setVisibleRect(view->getVisibleRect());
-        scene->visit(renderer, Mat4::IDENTITY, 0);
-        renderer->render();
-        view->submit(renderer);
-        return view->grabFrame();
-    }
-
-    // World point (y up) of the 1136 x 640 design, read from the grabbed image (y down).
-    static Rgb at(Image* image, int x, int y)
-    {
-        unsigned char p[4];
-        image->getPixel(x, 639 - y, p);
-        return {p[0], p[1], p[2]};
-    }
-
-    testsupport::XvfbDisplay display;  // declared first: outlives the window
-    Director* director = nullptr;
-    GLViewImpl* view = nullptr;
-    Scene* scene = nullptr;
-
-private:
-    std::vector<std::string> _savedPaths;
+    SpriteGLTest() : GLSceneTest("sprite test") {}
 };
 
 } // namespace

@@ -10,15 +10,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "assets/animateclock.h"
@@ -27,44 +24,21 @@
 #include "assets/resourcefetcher.h"
 #include "assets/resourcemgr.h"
 #include "cocos2d.h"
+#include "framestepping.h"
 #include "loopbackhttp/httpserver.h"
+#include "tempfolder.h"
 
 namespace resourcestest {
 
-class ScratchFolder {
+// A scratch folder (path ends in "/") and the file helpers of the test support.
+class ScratchFolder : public testsupport::TempFolder {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenmar-resources-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _path = pattern + "/";
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Ends in "/".
-    const std::string& path() const { return _path; }
-    std::string operator/(const std::string& relative) const { return _path + relative; }
-
-private:
-    std::string _path;
+    ScratchFolder() : TempFolder("quenmar-resources") {}
 };
 
-inline bool pathExists(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
-}
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::pathExists;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Holds one reference to a Ref for the test's scope.
 template <class T>
@@ -89,14 +63,6 @@ public:
 private:
     T* _object;
 };
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // A PNG of the given size (opaque, so premultiplication changes nothing).
 inline bool writePng(const std::string& path, int width, int height)
@@ -127,13 +93,7 @@ inline void stepFrame(float dt = 1.0f / 60.0f)
 // spinning while other threads work.
 inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(30))
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        stepFrame();
-        if (done()) return true;
-        std::this_thread::yield();
-    }
-    return done();
+    return testsupport::stepUntil([] { stepFrame(); }, done, deadline);
 }
 
 // Holds server answers until opened (server threads wait; the test never does).
@@ -175,13 +135,7 @@ class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-        savedRoot = files->getDefaultResourceRootPath();
-        savedWritable = files->getWritablePath();
-        savedPaths = files->getSearchPaths();
-        files->setDefaultResourceRootPath(root.path());
-        files->setWritablePath(writable.path());
-        files->setSearchPaths({});
+        filePaths.redirect(root.path(), writable.path());
         ASSERT_TRUE(server.start());
         server.serveFolder(art.path());
         ResourceFetcher::setBaseUrl(server.url("/"));
@@ -199,10 +153,7 @@ protected:
         CacheManager::getInstance()->releaseAll();
         cocos2d::Director::getInstance()->getTextureCache()->removeAllTextures();
         server.stop();
-        cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-        files->setDefaultResourceRootPath(savedRoot);
-        files->setWritablePath(savedWritable);
-        files->setSearchPaths(savedPaths);
+        filePaths.restore();
     }
 
     // A route that answers with the art file only once the gate opens for it.
@@ -223,9 +174,7 @@ protected:
     ScratchFolder art;
     loopback::HttpServer server;
     Gate gate;
-    std::string savedRoot;
-    std::string savedWritable;
-    std::vector<std::string> savedPaths;
+    testsupport::FilePathsRedirect filePaths;
 };
 
 } // namespace resourcestest

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "base/director.h"
+#include "framestepping.h"
 
 namespace services {
 
@@ -26,14 +26,8 @@ inline void stepOneFrame(float dt = 1.0f / 60.0f)
 
 inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(15))
 {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        stepOneFrame();
-        if (done()) return true;
-        // Gives the worker threads the processor between frames.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    // Gives the worker threads the processor between frames.
+    return testsupport::stepUntil([] { stepOneFrame(); }, done, deadline, std::chrono::milliseconds(2));
 }
 
 } // namespace services
