@@ -2,17 +2,13 @@
 
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "bindings/manual/lua_cocos2dx_orvane_manual.h"
-#include "scripting/lua/cclua.h"
-#if __has_include("scripting/lua/bindings/luaenginebindings.h")
 #include "scripting/lua/bindings/luaenginebindings.h"
-#define QUENMAR_HAVE_ENGINE_MODULES 1
-#endif
+#include "scripting/lua/cclua.h"
 
 int registerLuaModules(lua_State* L)
 {
-#ifdef QUENMAR_HAVE_ENGINE_MODULES
+    // Each engine module registers only when _G is a table.
     cocos2d::lua_module_register(L);
-#endif
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
         register_all_cocos2dx_orvane(L);

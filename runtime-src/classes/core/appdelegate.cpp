@@ -1,64 +1,31 @@
 #include "core/appdelegate.h"
 
+#include "assets/animateclock.h"
+#include "assets/animateinfocache.h"
 #include "assets/cachemanager.h"
+#include "assets/httpmanager.h"
 #include "assets/resourcemgr.h"
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "bindings/luamoduleregister.h"
+#include "bindings/manual/lua_animatesprite.h"
+#include "bindings/manual/lua_httpdownloader.h"
 #include "bindings/manual/lua_utilex.h"
 #include "core/dispatchmsgnode.h"
 #include "core/systemutil.h"
 #include "scripting/lua/luaengine.h"
 
-#if __has_include("assets/httpmanager.h")
-#include "assets/httpmanager.h"
-#define QUENMAR_HAVE_HTTP_MANAGER 1
-#endif
-#if __has_include("bindings/manual/lua_httpdownloader.h")
-#include "bindings/manual/lua_httpdownloader.h"
-#define QUENMAR_HAVE_HTTP_DOWNLOADER_BINDING 1
-#endif
-#if __has_include("assets/animateinfocache.h")
-#include "assets/animateclock.h"
-#include "assets/animateinfocache.h"
-#define QUENMAR_HAVE_ANIMATE_CACHE 1
-#endif
-#if __has_include("bindings/manual/lua_animatesprite.h")
-#include "bindings/manual/lua_animatesprite.h"
-#define QUENMAR_HAVE_ANIMATESPRITE_BINDING 1
-#endif
-
 using cocos2d::Director;
 
-#ifndef QUENMAR_HAVE_ANIMATE_CACHE
-namespace {
-double g_ownCacheClock = 0.0;
-}
-#endif
-
-#ifdef QUENMAR_HAVE_ANIMATE_CACHE
 double* AppDelegate::cacheClock = &getAnimateClock()->total;
-#else
-double* AppDelegate::cacheClock = &g_ownCacheClock;
-#endif
-#ifdef QUENMAR_HAVE_HTTP_DOWNLOADER_BINDING
 AppDelegate::Registration AppDelegate::registerHttpDownloader = register_HttpDownloader;
-#else
-AppDelegate::Registration AppDelegate::registerHttpDownloader = nullptr;
-#endif
-#ifdef QUENMAR_HAVE_ANIMATESPRITE_BINDING
 AppDelegate::Registration AppDelegate::registerAnimateSprite = register_client_AnimateSprite;
-#else
-AppDelegate::Registration AppDelegate::registerAnimateSprite = nullptr;
-#endif
 int AppDelegate::s_cleanupTurn = 0;
 
 AppDelegate::CleanupSlots& AppDelegate::cleanupSlots()
 {
     static CleanupSlots slots = [] {
         CleanupSlots filled;
-#ifdef QUENMAR_HAVE_ANIMATE_CACHE
         filled.animations = [] { AnimateInfoCache::getInstance()->releaseUnused(true); };
-#endif
         filled.resources = [] { ResourceMgr::getInstance()->releaseUnused(true); };
         filled.textures = [] { CacheManager::getInstance()->releaseUnused(false); };
         filled.datedTextures = [] { Director::getInstance()->getTextureCache()->clearDated(); };
@@ -132,9 +99,7 @@ void AppDelegate::update(float dt)
     double& clock = *cacheClock;
     clock += static_cast<double>(dt);
 
-#ifdef QUENMAR_HAVE_HTTP_MANAGER
     HttpManager::tick(HttpManager::getTaskList());
-#endif
 
     // One clean-up at most per frame; seconds missed in a stall are not made up.
     if (!(clock > _lastCleanupTime + 1.0)) return;

@@ -13,8 +13,8 @@ class DispatchMsgNode;
 
 class AppDelegate : public cocos2d::Application {
 public:
-    // The clean-ups of the once-a-second rotation, in turn. The asset classes
-    // fill them when they exist (AnimateInfoCache::releaseUnused(true),
+    // The clean-ups of the once-a-second rotation, in turn, filled with the
+    // asset classes' releases (AnimateInfoCache::releaseUnused(true),
     // ResourceMgr::releaseUnused(true), CacheManager::releaseUnused(false));
     // datedTextures runs right after textures (TextureCache::clearDated on the
     // Director's texture cache). An empty slot is skipped, the turn still counts.
@@ -27,11 +27,11 @@ public:
     static CleanupSlots& cleanupSlots();
 
     // The cache clock (seconds of summed frame time) that only update()
-    // advances; the animation record cache points it at its own clock.
+    // advances: the animation record cache's clock.
     static double* cacheClock;
 
-    // Script registrations that later parts of the client provide; each is
-    // called with the Lua state when set.
+    // The asset classes' script registrations, called by the launch hook with
+    // the Lua state when set (tests may clear them).
     using Registration = int (*)(lua_State* L);
     static Registration registerHttpDownloader;
     static Registration registerAnimateSprite;
