@@ -47,6 +47,10 @@ struct ScriptLog {
     // "error <code>" and "callback <0|1>" lines in the order they happened.
     std::vector<std::string> order;
     double clockStepPerMessageMs = 0.0;
+    // Run by the script handlers after recording, as a game script would act
+    // on a message or an error (reconnect, stop).
+    std::function<void(int code)> afterMessage;
+    std::function<void(int code)> afterSocketError;
     double frameStartMs = 0.0;
     unsigned frame = 0;
 };
@@ -90,8 +94,10 @@ inline int captureMessage(lua_State* L)
         const int length = msg->readUShort();
         for (int i = 0; i < length && msg->getAvailable() > 0; ++i) received.body.push_back(msg->readUByte());
     }
+    const int code = received.code;
     log.messages.push_back(std::move(received));
     if (log.clockStepPerMessageMs > 0.0) cocos2d::Clock::advanceMillis(log.clockStepPerMessageMs);
+    if (log.afterMessage) log.afterMessage(code);
     return 0;
 }
 
@@ -101,6 +107,7 @@ inline int recordSocketError(lua_State* L)
     const int code = int(lua_tointeger(L, 1));
     scriptLog().socketErrors.push_back(code);
     scriptLog().order.push_back("error " + std::to_string(code));
+    if (scriptLog().afterSocketError) scriptLog().afterSocketError(code);
     return 0;
 }
 
@@ -131,6 +138,8 @@ protected:
 
     void TearDown() override
     {
+        scriptLog().afterMessage = nullptr;
+        scriptLog().afterSocketError = nullptr;
         manager.reset();
         for (auto& server : servers) server->stop();
         LuaEventListener::remLuaEventListener(3);

@@ -145,6 +145,81 @@ TEST_F(SocketTest, BadHeadsCloseTheConnectionAndReportMinusOne)
     }
 }
 
+TEST_F(SocketTest, PeerClosingRightAfterFramesThatReachTheRingEndKeepsThemAll)
+{
+    // One frame moves the ring's head on; then frames that end exactly at the
+    // ring's end arrive together with the close, so the read that fills the
+    // ring to its end is followed by one that finds the close.
+    const struct {
+        const char* what;
+        int firstPayload;
+        int framePayload;
+        int frames;
+    } cases[] = {
+        {"head at 4096, 15 frames of 4096", 4092, 4092, 15},
+        {"head at 536, 65 frames of 1000", 532, 996, 65},
+    };
+    for (const auto& c : cases) {
+        auto& server = startServer();
+        reported.clear();
+        socket.Reset();
+        openSocket(server);
+        server.sendFrame(patternBytes(size_t(c.firstPayload), 1));
+        Bytes got;
+        ASSERT_TRUE(popWithin(got)) << c.what;
+        ASSERT_EQ(CCSocket::RECV_RING_SIZE, (c.firstPayload + 4) + c.frames * (c.framePayload + 4)) << c.what;
+
+        std::vector<Bytes> payloads;
+        for (int i = 0; i < c.frames; ++i) payloads.push_back(patternBytes(size_t(c.framePayload), uint32_t(100 + i)));
+        server.sendFrames(payloads);
+        server.closeClient();
+        ASSERT_TRUE(server.sync()) << c.what;
+        ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.back().open; })) << c.what;
+
+        for (size_t i = 0; i < payloads.size(); ++i) {
+            ASSERT_TRUE(popWithin(got)) << c.what << ", frame " << i;
+            EXPECT_EQ(server.codec().frame(payloads[i]), got) << c.what << ", frame " << i;
+        }
+        EXPECT_FALSE(popWithin(got)) << c.what;
+        EXPECT_FALSE(socket.hasHandle()) << c.what;
+        EXPECT_TRUE(reported.empty()) << c.what;
+    }
+}
+
+TEST_F(SocketTest, PeerCloseKeepsWholeFramesForIsAliveAndDropsAPartialRest)
+{
+    auto& server = startServer();
+    openSocket(server);
+    const Bytes last = server.codec().frame(patternBytes(30, 5));
+    Bytes bytes = server.codec().frame(patternBytes(20, 4));
+    bytes.insert(bytes.end(), last.begin(), last.end());
+    // Half of a third frame that never completes.
+    const Bytes partial = server.codec().frame(patternBytes(40, 6));
+    bytes.insert(bytes.end(), partial.begin(), partial.begin() + 10);
+    server.sendRaw(bytes);
+    server.closeClient();
+    ASSERT_TRUE(server.sync());
+    ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.back().open; }));
+
+    // Pull everything into the ring, so that only the close is left to see.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!socket.peerClosed() && std::chrono::steady_clock::now() < end) socket.FillRecvRing();
+    ASSERT_TRUE(socket.peerClosed());
+    EXPECT_EQ(int(bytes.size()), socket.bufferedBytes());
+
+    EXPECT_TRUE(socket.IsAlive());
+    Bytes got;
+    ASSERT_TRUE(popWithin(got));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 24), got);
+    EXPECT_TRUE(socket.IsAlive());
+    ASSERT_TRUE(popWithin(got));
+    EXPECT_EQ(last, got);
+    EXPECT_FALSE(socket.IsAlive());
+    EXPECT_FALSE(socket.hasHandle());
+    EXPECT_EQ(0, socket.bufferedBytes());
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(SocketTest, LargestFrameIsAccepted)
 {
     auto& server = startServer();

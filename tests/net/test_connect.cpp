@@ -127,6 +127,64 @@ TEST_F(ConnectTest, ConnectErrorReachesEvent3BeforeTheThreadCompletion)
     EXPECT_EQ((std::vector<int>{10051, 10051}), scriptLog().socketErrors);
 }
 
+TEST_F(ConnectTest, ThreadReconnectFromTheEvent3HandlerOfAFailedThreadConnectRuns)
+{
+    auto& server = startServer();
+    std::vector<int> second;
+    scriptLog().afterSocketError = [&](int) {
+        if (second.empty() && scriptLog().socketErrors.size() == 1) startAsync("127.0.0.1", server.port(), &second);
+    };
+    testsupport::LogCapture log;
+    startAsync("255.255.255.255", 4000);
+    ASSERT_TRUE(stepUntil([&] { return !second.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, callbackResults);
+    EXPECT_EQ(std::vector<int>{1}, second);
+    EXPECT_FALSE(log.contains("connecting..."));
+    EXPECT_TRUE(manager->checkSocket());
+    sendMessage(0x2004, {});
+    stepFrame();
+    EXPECT_TRUE(serverGot(server, 0x2004));
+}
+
+TEST_F(ConnectTest, SyncReconnectFromTheEvent3HandlerKeepsTheNewLinkRunning)
+{
+    auto& first = startServer();
+    auto& second = startServer();
+    ASSERT_TRUE(connect(first));
+    scriptLog().afterSocketError = [&](int) { EXPECT_TRUE(manager->startSocket("127.0.0.1", second.port())); };
+    first.sendRaw(Bytes{0xDE, 0xAD, 0xBE, 0xEF, 0, 0, 0, 0});
+    ASSERT_TRUE(stepUntil([] { return !scriptLog().socketErrors.empty(); }));
+    ASSERT_TRUE(second.waitUntil([](const auto& r) { return !r.empty(); }));
+    second.sendFrame(testMessage(0x2005, {5}));
+    ASSERT_TRUE(stepUntil([] { return !scriptLog().messages.empty(); }));
+    EXPECT_EQ(0x2005, scriptLog().messages[0].code);
+    EXPECT_EQ(std::vector<int>{CCSocket::STREAM_ERROR}, scriptLog().socketErrors);
+}
+
+TEST_F(ConnectTest, MessagesLeftUnreadByAStoppedLinkNeverReachTheNextOne)
+{
+    auto& server = startServer();
+    ASSERT_TRUE(connect(server));
+    // The handler of the first message stops the link; the second message of
+    // the same frame is left in the receive array.
+    scriptLog().afterMessage = [&](int code) {
+        if (code == 0x7100) manager->stopSocket();
+    };
+    Bytes frame = testMessage(0x7100, {1});
+    const Bytes rest = testMessage(0x7101, {2});
+    frame.insert(frame.end(), rest.begin(), rest.end());
+    server.sendFrame(frame);
+    ASSERT_TRUE(stepUntil([] { return !scriptLog().messages.empty(); }));
+
+    ASSERT_TRUE(connect(server));
+    server.sendFrame(testMessage(0x7102, {3}));
+    ASSERT_TRUE(stepUntil([] { return scriptLog().messages.size() >= 2; }));
+    for (int i = 0; i < 3; ++i) stepFrame();
+    ASSERT_EQ(2u, scriptLog().messages.size());
+    EXPECT_EQ(0x7100, scriptLog().messages[0].code);
+    EXPECT_EQ(0x7102, scriptLog().messages[1].code);
+}
+
 TEST_F(ConnectTest, StopDuringAThreadConnectLeavesNoSocket)
 {
     auto& server = startServer();

@@ -282,6 +282,37 @@ TEST_F(PumpTest, ServerClosingMidFrameIsSeenByCheckSocket)
     EXPECT_TRUE(scriptLog().socketErrors.empty());
 }
 
+TEST_F(PumpTest, MessagesBeforeAServerCloseAllArriveWhileScriptsPollCheckSocket)
+{
+    for (bool polling : {true, false}) {
+        auto& server = startServer();
+        ASSERT_TRUE(connect(server));
+        scriptLog().messages.clear();
+        // About ten messages per frame, so the close is seen long before the last one.
+        SystemUtil::frameTimeMs = 1;
+        scriptLog().clockStepPerMessageMs = 0.1;
+        constexpr int COUNT = 200;
+        std::vector<Bytes> payloads;
+        for (int i = 0; i < COUNT; ++i) payloads.push_back(testMessage(0x6A00, {uint8_t(i)}));
+        server.sendFrames(payloads);
+        server.closeClient();
+        ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.back().open; }));
+
+        bool alive = true;
+        ASSERT_TRUE(stepUntil([&] {
+            if (polling) alive = manager->checkSocket();
+            return scriptLog().messages.size() == COUNT || !alive;
+        })) << (polling ? "polling" : "not polling");
+        if (!polling) ASSERT_TRUE(stepUntil([&] { return !manager->checkSocket(); }));
+        ASSERT_EQ(size_t(COUNT), scriptLog().messages.size()) << (polling ? "polling" : "not polling");
+        for (int i = 0; i < COUNT; ++i) EXPECT_EQ(Bytes{uint8_t(i)}, scriptLog().messages[size_t(i)].body);
+        EXPECT_FALSE(manager->checkSocket());
+        EXPECT_TRUE(scriptLog().socketErrors.empty());
+        SystemUtil::frameTimeMs = 16;
+        scriptLog().clockStepPerMessageMs = 0.0;
+    }
+}
+
 TEST_F(PumpTest, SendsWhileThePeerStallsKeepOrderAndRefuseWhatDoesNotFit)
 {
     auto& server = startServer();

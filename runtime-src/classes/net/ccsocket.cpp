@@ -177,6 +177,7 @@ bool CCSocket::Connect(const char* host, uint16_t port, bool noDelay, bool keepA
     _recvCount = 0;
     _recvHead = 0;
     _sendLen = 0;
+    _peerClosed = false;
     if (linger) {
         const struct linger abortive = {1, 0};
         if (::setsockopt(_handle, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive)) != 0) {
@@ -202,6 +203,7 @@ void CCSocket::Reset()
     _sendLen = 0;
     _recvCount = 0;
     _recvHead = 0;
+    _peerClosed = false;
 }
 
 void CCSocket::report(int winsockCode)
@@ -227,12 +229,13 @@ bool CCSocket::CheckError()
 bool CCSocket::IsAlive()
 {
     if (_handle < 0) return false;
+    if (_peerClosed) return keepAfterPeerClose();
     unsigned char byte = 0;
     const ssize_t got = ::recv(_handle, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (got > 0) return true;
     if (got == 0) {
-        Reset();
-        return false;
+        _peerClosed = true;
+        return keepAfterPeerClose();
     }
     if (isWouldBlock(errno)) return true;
     const int saved = errno;
@@ -242,9 +245,26 @@ bool CCSocket::IsAlive()
     return false;
 }
 
+bool CCSocket::holdsWholeFrame() const
+{
+    if (_recvCount < FrameCodec::HEAD_SIZE) return false;
+    unsigned char head[FrameCodec::HEAD_SIZE];
+    copyFromRing(head, 0, FrameCodec::HEAD_SIZE);
+    const int length = FrameCodec::decodeHead(head);
+    return length >= MIN_FRAME && length <= MAX_FRAME && length <= _recvCount;
+}
+
+bool CCSocket::keepAfterPeerClose()
+{
+    if (holdsWholeFrame()) return true;
+    // What is left can never become a frame.
+    Reset();
+    return false;
+}
+
 bool CCSocket::FillRecvRing()
 {
-    if (_handle < 0 || _recvCount >= RECV_RING_SIZE) return false;
+    if (_handle < 0 || _peerClosed || _recvCount >= RECV_RING_SIZE) return false;
     const int write = _recvHead + _recvCount;
     const int start = write < RECV_RING_SIZE ? write : write - RECV_RING_SIZE;
     const int space = write < RECV_RING_SIZE ? RECV_RING_SIZE - write : RECV_RING_SIZE - _recvCount;
@@ -256,13 +276,15 @@ bool CCSocket::FillRecvRing()
         // The region ran to the end of the ring; the rest is free at its start.
         const int again = (_recvHead + _recvCount) % RECV_RING_SIZE;
         got = ::recv(_handle, _recvRing.get() + again, size_t(RECV_RING_SIZE - _recvCount), 0);
-        if (got > 0) {
-            _recvCount += int(got);
-            return true;
-        }
+        if (got > 0) _recvCount += int(got);
+        // The first read brought bytes: a close or error behind them waits
+        // for the next call, so they are handed out first.
+        if (got == 0) _peerClosed = true;
+        return true;
     }
     if (got == 0) {
-        Reset();
+        // Whole frames already in the ring are still handed out.
+        _peerClosed = true;
         return false;
     }
     if (isWouldBlock(errno)) return true;
@@ -285,7 +307,12 @@ bool CCSocket::PopFrame(unsigned char* dst, int& capacity)
 {
     if (!dst || capacity < 1 || _handle < 0) return false;
     if (_recvCount < FrameCodec::HEAD_SIZE) {
-        if (!FillRecvRing() || _recvCount < FrameCodec::HEAD_SIZE) return false;
+        FillRecvRing();
+        if (_handle < 0) return false;
+        if (_recvCount < FrameCodec::HEAD_SIZE) {
+            if (_peerClosed) keepAfterPeerClose();
+            return false;
+        }
     }
     unsigned char head[FrameCodec::HEAD_SIZE];
     copyFromRing(head, 0, FrameCodec::HEAD_SIZE);
@@ -303,7 +330,12 @@ bool CCSocket::PopFrame(unsigned char* dst, int& capacity)
         return false;
     }
     if (_recvCount < length) {
-        if (!FillRecvRing() || _recvCount < length) return false;
+        FillRecvRing();
+        if (_handle < 0) return false;
+        if (_recvCount < length) {
+            if (_peerClosed) keepAfterPeerClose();
+            return false;
+        }
     }
     copyFromRing(dst, 0, length);
     _recvHead = (_recvHead + length) % RECV_RING_SIZE;
@@ -314,7 +346,8 @@ bool CCSocket::PopFrame(unsigned char* dst, int& capacity)
 
 bool CCSocket::FlushSend()
 {
-    if (_handle < 0) return false;
+    // After a peer close only the frames already received are handed out.
+    if (_handle < 0 || _peerClosed) return false;
     if (_sendLen == 0) return true;
     const ssize_t sent = ::send(_handle, _sendBuf.get(), size_t(_sendLen), MSG_NOSIGNAL);
     if (sent <= 0) {
@@ -332,7 +365,7 @@ bool CCSocket::FlushSend()
 
 bool CCSocket::QueueSend(const unsigned char* data, int length)
 {
-    if (!data || length < 1 || _handle < 0) return false;
+    if (!data || length < 1 || _handle < 0 || _peerClosed) return false;
     if (length > SEND_BUFFER_SIZE) {
         cocos2d::log("CCSocket::QueueSend: a frame of %d bytes is more than the send buffer holds, refused", length);
         return false;

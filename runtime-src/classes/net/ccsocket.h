@@ -6,7 +6,9 @@
 //
 // Errors other than would-block met in send, receive or peek close the
 // connection and go to the error handler as Winsock numbers, because the game
-// scripts compare against those. A peer close resets the socket quietly.
+// scripts compare against those. A peer close is quiet and keeps the whole
+// frames already received: they are still handed out, and the socket resets
+// itself once none is left.
 // Not thread-safe: Connect may run on a connect thread for a socket that no
 // other thread sees yet; everything else runs on the main thread.
 
@@ -45,6 +47,8 @@ public:
     // reading clears it.
     int takeConnectError();
 
+    // True while connected, and after a peer close while a whole frame is
+    // still unread.
     bool IsAlive();
     // Closes the handle and empties both buffers.
     void Reset();
@@ -57,6 +61,9 @@ public:
     // capacity stays in the ring. A bad head or a length outside 4..12288
     // closes the connection and reports STREAM_ERROR.
     bool PopFrame(unsigned char* dst, int& capacity);
+    // Reads what has arrived into the free part of the ring; false when
+    // nothing could be read (full ring, no handle, error, or the peer closed:
+    // then peerClosed() is set and the ring is kept).
     bool FillRecvRing();
     // Classifies errno: would-block (and an interrupted call) is no error;
     // anything else is logged and reported, and gives true.
@@ -65,6 +72,7 @@ public:
 
     bool hasHandle() const { return _handle >= 0; }
     int bufferedBytes() const { return _recvCount; }
+    bool peerClosed() const { return _peerClosed; }
     int queuedBytes() const { return _sendLen; }
 
     // The Winsock number the scripts get for a POSIX errno.
@@ -78,6 +86,10 @@ private:
     void report(int winsockCode);
     void copyFromRing(unsigned char* dst, int offset, int count) const;
     bool failConnect();
+    // Whether the ring starts with a whole frame with a valid head.
+    bool holdsWholeFrame() const;
+    // After a peer close: resets once no whole frame is left; false then.
+    bool keepAfterPeerClose();
 
     int _handle = -1;
     std::unique_ptr<unsigned char[]> _sendBuf;
@@ -86,5 +98,6 @@ private:
     int _recvCount = 0;
     int _recvHead = 0;
     int _connectError = 0;
+    bool _peerClosed = false;
     ErrorHandler _errorHandler;
 };

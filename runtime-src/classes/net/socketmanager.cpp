@@ -221,8 +221,13 @@ void SocketManager::completeConnect(const std::shared_ptr<ConnectLink>& link, st
     }
 
     SocketManager* owner = link->owner;
-    // An error of the current connect reaches the scripts before its completion.
-    if (owner && owner->_generation == request.generation && errorCode != 0) owner->onSocketError(errorCode);
+    // An error of the current connect reaches the scripts before its
+    // completion. The connect is over by then, so a handler that reconnects
+    // starts a new one instead of meeting "connecting...".
+    if (owner && owner->_generation == request.generation && errorCode != 0) {
+        owner->_connecting = false;
+        owner->onSocketError(errorCode);
+    }
 
     owner = link->owner;
     if (!owner || owner->_generation != request.generation) {
