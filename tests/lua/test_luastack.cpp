@@ -204,3 +204,60 @@ TEST_F(LuaStackTest, ValuesArePushedAsTheirScriptForms)
     run("r = m.n .. ',' .. m.s .. ',' .. tostring(m.list[1]) .. ',' .. m.list[2] .. ',' .. tostring(m.none)");
     EXPECT_EQ("3,text,true,1.5,nil", globalString("r"));
 }
+
+// A "strict" module makes every read of an undefined global raise. Native
+// calls into Lua read globals too (the traceback handler, functions called by
+// name, values): they must see a missing global, not abort the process.
+TEST_F(LuaStackTest, StrictGlobalTableReadsAsMissingFromNativeCalls)
+{
+    run("defined = 7\n"
+        "settings = setmetatable({}, {__index = function(_, k) error('no setting ' .. k) end})\n"
+        "function add(a, b, c) return a + b + c end\n"
+        "setmetatable(_G, {\n"
+        "  __index = function(_, k)\n"
+        "    if k == 'computed' then return 'from __index' end\n"
+        "    error('undefined global ' .. tostring(k), 2)\n"
+        "  end,\n"
+        "  __newindex = function(_, k) error('assignment to undefined global ' .. tostring(k), 2) end})");
+    lua_pushstring(L, "anchor");
+    testsupport::LogCapture capture;
+
+    EXPECT_EQ(6, stack->doLuaFuncByNNN("add", 1, 2, 3));
+    EXPECT_EQ(0, stack->doLuaFuncByNNN("missing", 1, 2, 3));
+    EXPECT_TRUE(capture.contains("[LUA ERROR] doLuaFuncByNNN 'missing' does not represent a Lua function"));
+    EXPECT_EQ(0, stack->doLuaFuncBySSS("missing", "a", "b", "c"));
+    EXPECT_EQ(0, stack->executeGlobalFunction("missing"));
+    EXPECT_TRUE(capture.contains("[LUA ERROR] name 'missing' does not represent a Lua function"));
+
+    EXPECT_EQ(Value(7), stack->getGlobalValue("defined"));
+    EXPECT_EQ(Value("from __index"), stack->getGlobalValue("computed"));
+    EXPECT_TRUE(stack->getGlobalValue("missing").isNull());
+    EXPECT_TRUE(stack->getTableValue("missing", "key").isNull());
+    EXPECT_TRUE(stack->getTableValue("settings", "key").isNull());
+
+    // The undefined __G__TRACKBACK__ reads as missing: errors are still logged.
+    EXPECT_EQ(0, stack->executeString("error('after strict')"));
+    EXPECT_TRUE(capture.contains("after strict"));
+    EXPECT_EQ(3, stack->executeString("return 3"));
+
+    EXPECT_EQ(1, lua_gettop(L));
+    EXPECT_STREQ("anchor", lua_tostring(L, 1));
+}
+
+// Without a script handler an error is logged with its Lua stack trace.
+TEST_F(LuaStackTest, ErrorsWithoutHandlerCarryAStackTrace)
+{
+    run("function inner() error('deep failure') end\n"
+        "function outer() inner() end");
+    testsupport::LogCapture capture;
+    EXPECT_EQ(0, stack->executeGlobalFunction("outer"));
+    std::string logged;
+    for (const auto& line : capture.lines()) {
+        if (line.find("[LUA ERROR]") != std::string::npos) logged = line;
+    }
+    EXPECT_NE(std::string::npos, logged.find("deep failure")) << logged;
+    EXPECT_NE(std::string::npos, logged.find("stack traceback:")) << logged;
+    EXPECT_NE(std::string::npos, logged.find("in function 'inner'")) << logged;
+    EXPECT_NE(std::string::npos, logged.find("]:2: in function")) << logged;
+    EXPECT_EQ(0, lua_gettop(L));
+}

@@ -160,7 +160,51 @@ long zipSeek(voidpf, voidpf stream, uLong offset, int origin)
 int zipClose(voidpf, voidpf) { return 0; }
 int zipError(voidpf, voidpf) { return 0; }
 
+int protectedGet(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// The error handler when the scripts define none: the message with the Lua
+// stack trace of where it was raised.
+int tracebackHandler(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    if (!message) message = luaL_typename(L, 1);
+    luaL_traceback(L, L, message, 1);
+    return 1;
+}
+
 } // namespace
+
+void LuaStack::pushField(lua_State* L, int t)
+{
+    if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
+    lua_pushvalue(L, -1);
+    lua_rawget(L, t);
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, t)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 2);
+    // A metatable may compute the value or raise (a "strict" module on _G):
+    // read through it in a protected call, an error reading as nil.
+    lua_pushcfunction(L, protectedGet);
+    lua_pushvalue(L, t);
+    lua_pushvalue(L, -3);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    lua_remove(L, -2);
+}
+
+void LuaStack::pushGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name ? name : "");
+    pushField(L, LUA_GLOBALSINDEX);
+}
 
 std::unique_ptr<LuaStack> LuaStack::create()
 {
@@ -199,6 +243,8 @@ bool LuaStack::init()
     // (scripts may redefine it) but no longer hashes the name.
     lua_pushliteral(L, "__G__TRACKBACK__");
     _tracebackKey = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, tracebackHandler);
+    _defaultHandler = luaL_ref(L, LUA_REGISTRYINDEX);
 
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     tolua_module(L, "cc", 0);
@@ -306,7 +352,7 @@ int LuaStack::executeGlobalFunction(const char* functionName)
 {
     lua_State* L = _state;
     int top = lua_gettop(L);
-    lua_getglobal(L, functionName);
+    pushGlobal(L, functionName);
     if (!lua_isfunction(L, -1)) {
         log("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
         lua_settop(L, top);
@@ -363,24 +409,22 @@ int LuaStack::executeFunction(int numArgs)
         return 0;
     }
 
-    int handler = 0;
     lua_rawgeti(L, LUA_REGISTRYINDEX, _tracebackKey);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) {
-        lua_insert(L, functionIndex - 1);
-        handler = lua_gettop(L) - numArgs - 1;
-    } else {
+    pushField(L, LUA_GLOBALSINDEX);
+    const bool scriptHandler = lua_isfunction(L, -1);
+    if (!scriptHandler) {
         lua_pop(L, 1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _defaultHandler);
     }
+    lua_insert(L, functionIndex - 1);
+    const int handler = lua_gettop(L) - numArgs - 1;
 
     if (lua_pcall(L, numArgs, 1, handler) != 0) {
-        if (handler == 0) {
+        if (!scriptHandler) {
             const char* message = lua_tostring(L, -1);
             log("[LUA ERROR] %s", message ? message : luaL_typename(L, -1));
-            lua_pop(L, 1);
-        } else {
-            lua_pop(L, 2);
         }
+        lua_pop(L, 2);
         return 0;
     }
 
@@ -390,7 +434,7 @@ int LuaStack::executeFunction(int numArgs)
     } else if (lua_isboolean(L, -1)) {
         result = lua_toboolean(L, -1) ? 1 : 0;
     }
-    lua_pop(L, handler == 0 ? 1 : 2);
+    lua_pop(L, 2);
     return result;
 }
 
@@ -558,7 +602,7 @@ bool present(const char* text) { return text && *text; }
 bool pushGlobalFunction(lua_State* L, const char* funcName, const char* shape)
 {
     const char* name = funcName ? funcName : "";
-    lua_getglobal(L, name);
+    LuaStack::pushGlobal(L, name);
     if (lua_isfunction(L, -1)) return true;
     lua_pop(L, 1);
     log("[LUA ERROR] doLuaFuncBy%s '%s' does not represent a Lua function", shape, name);
@@ -715,7 +759,7 @@ Value LuaStack::getGlobalValue(const std::string& name)
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    lua_getglobal(L, name.c_str());
+    pushGlobal(L, name.c_str());
     Value value = valueAt(L, -1);
     lua_settop(L, top);
     return value;
@@ -725,10 +769,11 @@ Value LuaStack::getTableValue(const std::string& table, const std::string& key)
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    lua_getglobal(L, table.c_str());
+    pushGlobal(L, table.c_str());
     Value value;
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, key.c_str());
+        lua_pushstring(L, key.c_str());
+        pushField(L, -2);
         value = valueAt(L, -1);
     }
     lua_settop(L, top);

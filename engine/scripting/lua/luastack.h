@@ -104,9 +104,17 @@ public:
     void pushLuaValueArray(const ValueVector& array);
     bool pushFunctionByHandler(int handler);
 
+    // Reads of globals and fields from native code, never raising: a metatable
+    // is consulted in a protected call, and an error there reads as nil (a
+    // "strict" _G must not abort the process). pushField replaces the key on
+    // top of the stack with t[key].
+    static void pushField(lua_State* L, int t);
+    static void pushGlobal(lua_State* L, const char* name);
+
     // The call operation: the function lies below numArgs arguments; both are
     // consumed. "__G__TRACKBACK__" is the error handler when it is a function,
-    // else errors are logged as "[LUA ERROR] %s". A numeric result is rounded
+    // else errors are logged as "[LUA ERROR] %s" with the message and the Lua
+    // stack trace. A numeric result is rounded
     // to the nearest integer, halves to even; a boolean gives 1 or 0; anything
     // else 0.
     int executeFunction(int numArgs);
@@ -162,6 +170,8 @@ private:
     lua_State* _state = nullptr;
     // Registry reference of the interned "__G__TRACKBACK__" string.
     int _tracebackKey = 0;
+    // Registry reference of the handler used when the scripts define none.
+    int _defaultHandler = 0;
 };
 
 } // namespace cocos2d
