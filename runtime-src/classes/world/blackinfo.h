@@ -5,7 +5,7 @@
 #include <string>
 
 struct BlackInfo {
-    int key = 0;  // column * 1000 + row
+    int key = 0; // column * 1000 + row
     int column = 0;
     int row = 0;
     std::string name;

@@ -95,11 +95,10 @@ bool PixesMap::InitMap(const std::string& mapId, const std::string& mapName, con
     _windowHeight = window.height;
 
     Liveness alive = livenessToken();
-    ResourceFetcher::getInstance()->fetch(mapPath(mapFile),
-                                          [alive, this, mapFile, completion](bool present) {
-                                              if (alive.expired()) return;
-                                              onMapFetched(present, mapFile, completion);
-                                          });
+    ResourceFetcher::getInstance()->fetch(mapPath(mapFile), [alive, this, mapFile, completion](bool present) {
+        if (alive.expired()) return;
+        onMapFetched(present, mapFile, completion);
+    });
     return true;
 }
 
@@ -255,8 +254,8 @@ void PixesMap::startFadeSprite(cocos2d::Node* sprite)
 {
     if (!sprite) return;
     sprite->stopAllActions();
-    sprite->runAction(cocos2d::RepeatForever::create(cocos2d::Sequence::create(
-        cocos2d::FadeTo::create(1.0f, 255), cocos2d::FadeTo::create(1.0f, 100), nullptr)));
+    sprite->runAction(cocos2d::RepeatForever::create(
+        cocos2d::Sequence::create(cocos2d::FadeTo::create(1.0f, 255), cocos2d::FadeTo::create(1.0f, 100), nullptr)));
 }
 
 void PixesMap::addMapCellRecord(const MapCellRecord& record)

@@ -30,7 +30,7 @@
 // What getLogicState reports of a cell.
 enum MapCellState : int {
     MAP_CELL_OPEN = 0,
-    MAP_CELL_BLOCKED = 1,  // blocked, or outside the map
+    MAP_CELL_BLOCKED = 1, // blocked, or outside the map
     MAP_CELL_TRANSLUCENT = 2,
     MAP_CELL_MARKED = 3,
 };

@@ -1,0 +1,122 @@
+// InitMap through the resource fetcher against the loopback HTTP server.
+#include "logcapture.h"
+#include "pixesmapfixture.h"
+
+using namespace maptest;
+
+namespace {
+
+class PixesMapInitTest : public MapTest {
+protected:
+    // Records each completion as 1 or 0.
+    PixesMap::Completion record()
+    {
+        return [this](bool loaded) { results.push_back(loaded ? 1 : 0); };
+    }
+
+    // Waits until every callback queued for path so far has been answered:
+    // the fetcher answers one path's callers in order.
+    bool drain(const std::string& path)
+    {
+        bool answered = false;
+        ResourceFetcher::getInstance()->fetch(path, [&](bool) { answered = true; });
+        return stepUntil([&] { return answered; });
+    }
+
+    std::vector<int> results;
+};
+
+const MapFileWriter kSmall(3, 2, {{1, 2}, {2, 4}});
+
+} // namespace
+
+TEST_F(PixesMapInitTest, APresentFileCompletesInsideTheCall)
+{
+    ASSERT_TRUE(kSmall.writeTo(root / "map/0101.mapo"));
+    PixesMap map;
+    EXPECT_TRUE(map.InitMap("m1", "First Map", "0101", record()));
+    EXPECT_EQ(std::vector<int>{1}, results);
+    EXPECT_EQ("m1", map.MapID());
+    EXPECT_EQ("First Map", map.MapName());
+    EXPECT_EQ("0101", map.mapFile());
+    EXPECT_FLOAT_EQ(1136.0f, map.windowWidth());
+    EXPECT_FLOAT_EQ(640.0f, map.windowHeight());
+    EXPECT_EQ(3, map.LogicWidth());
+    EXPECT_EQ(2, map.getLogicState(2, 0));
+    EXPECT_EQ(0u, server.requestCount());
+}
+
+TEST_F(PixesMapInitTest, AMissingFileIsDownloadedAndCompletesInALaterFrame)
+{
+    ASSERT_TRUE(kSmall.writeTo(art / "map/0202.mapo"));
+    PixesMap map;
+    EXPECT_TRUE(map.InitMap("m2", "Second", "0202", record()));
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(0, map.LogicWidth());
+    ASSERT_TRUE(stepUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(std::vector<int>{1}, results);
+    EXPECT_EQ(64, map.PixesHeight());
+    EXPECT_EQ(1u, server.requestCount("/map/0202.mapo"));
+    // Once only, however many frames follow.
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(std::vector<int>{1}, results);
+}
+
+TEST_F(PixesMapInitTest, FilesThatCannotBeHadOrReadCompleteWithFalse)
+{
+    server.route("/map/gone.mapo", loopback::HttpReply::withStatus(404));
+    testsupport::writeFile(root / "map/empty.mapo", "");
+    MapFileWriter wrongVersion = kSmall;
+    wrongVersion.version = 3;
+    ASSERT_TRUE(wrongVersion.writeTo(root / "map/old.mapo"));
+
+    PixesMap gone;
+    gone.InitMap("g", "", "gone", record());
+    ASSERT_TRUE(stepUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, results);
+
+    for (const char* file : {"empty", "old"}) {
+        SCOPED_TRACE(file);
+        results.clear();
+        PixesMap map;
+        map.InitMap("x", "", file, record());
+        EXPECT_EQ(std::vector<int>{0}, results);
+        EXPECT_EQ(0, map.LogicWidth());
+        EXPECT_TRUE(map.getLogicBlock(0, 0));
+    }
+}
+
+TEST_F(PixesMapInitTest, AMapFileNameLeavingTheFolderFailsWithoutARequest)
+{
+    testsupport::LogCapture log;
+    PixesMap map;
+    EXPECT_TRUE(map.InitMap("x", "", "../x", record()));
+    EXPECT_EQ(std::vector<int>{0}, results);
+    frame();
+    EXPECT_EQ(0u, server.requestCount());
+    EXPECT_TRUE(log.contains("ResourceFetcher::fetch refused path:map/../x.mapo"));
+}
+
+TEST_F(PixesMapInitTest, AMapDeletedBeforeItsFileArrivesIsNotTouched)
+{
+    ASSERT_TRUE(kSmall.writeTo(art / "map/0303.mapo"));
+    auto map = std::make_unique<PixesMap>();
+    map->InitMap("m3", "", "0303", record());
+    map.reset();
+    ASSERT_TRUE(drain("map/0303.mapo"));
+    // Neither the map (ASan would see it) nor its completion.
+    EXPECT_TRUE(results.empty());
+}
+
+TEST_F(PixesMapInitTest, ACompletionMayDeleteItsMap)
+{
+    ASSERT_TRUE(kSmall.writeTo(root / "map/0404.mapo"));
+    auto holder = std::make_unique<PixesMap>();
+    PixesMap* map = holder.get();
+    map->InitMap("m4", "", "0404", [&](bool loaded) {
+        results.push_back(loaded);
+        holder.reset();
+    });
+    EXPECT_EQ(std::vector<int>{1}, results);
+    EXPECT_EQ(nullptr, holder);
+}
