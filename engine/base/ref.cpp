@@ -15,6 +15,13 @@ unsigned int nextObjectId()
 
 Ref::Ref() : _ID(nextObjectId()), _luaID(0), _referenceCount(1) {}
 
+Ref::Ref(const Ref&) : Ref() {}
+
+Ref& Ref::operator=(const Ref&)
+{
+    return *this;
+}
+
 Ref::~Ref()
 {
     if (auto* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {

@@ -31,6 +31,10 @@ public:
 
 protected:
     Ref();
+    // A copy is a new object: one reference, its own id, no script reference.
+    Ref(const Ref& other);
+    // The target keeps its own count and ids.
+    Ref& operator=(const Ref& other);
 
 private:
     unsigned int _referenceCount;

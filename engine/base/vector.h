@@ -88,7 +88,9 @@ public:
     }
     void pushBack(const Vector<T>& other)
     {
-        for (T obj : other._data) pushBack(obj);
+        // A copy: `other` may be this vector, whose storage moves as it grows.
+        const std::vector<T> items = other._data;
+        for (T obj : items) pushBack(obj);
     }
     void insert(ssize_t index, T object)
     {

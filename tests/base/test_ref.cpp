@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -83,4 +85,62 @@ TEST(Ref, DyingObjectTellsScriptEngine)
     ScriptEngineManager::getInstance()->removeScriptEngine();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], id);
+}
+
+// Appending a vector to itself copies the elements first: growing the storage
+// while walking it would read freed memory.
+TEST(Ref, VectorAppendedToItselfDoublesWithOneReferencePerSlot)
+{
+    int deaths = 0;
+    for (int count : {1, 2, 3, 5, 8}) {
+        std::vector<Probe*> probes;
+        Vector<Probe*> v;
+        for (int i = 0; i < count; ++i) {
+            probes.push_back(new Probe(&deaths));
+            v.pushBack(probes.back());
+        }
+        v.shrinkToFit();
+        v.pushBack(v);
+        ASSERT_EQ(v.size(), 2 * count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(v.at(i), probes[static_cast<size_t>(i)]) << count << " elements, slot " << i;
+            EXPECT_EQ(v.at(count + i), probes[static_cast<size_t>(i)]) << count << " elements, slot " << count + i;
+            EXPECT_EQ(probes[static_cast<size_t>(i)]->getReferenceCount(), 3u);
+        }
+        v.clear();
+        for (Probe* p : probes) p->release();
+    }
+    EXPECT_EQ(deaths, 1 + 2 + 3 + 5 + 8);
+}
+
+// A copy of an engine object is a new object: its own single reference, its
+// own id and no script reference. Assigning one object to another leaves the
+// target's counting and ids alone.
+TEST(Ref, CopyIsANewObjectWithItsOwnCountAndIds)
+{
+    int deaths = 0;
+    auto* original = new Probe(&deaths);
+    original->retain();
+    original->_luaID = 41;
+
+    auto* copy = new Probe(*original);
+    EXPECT_EQ(copy->getReferenceCount(), 1u);
+    EXPECT_NE(copy->_ID, original->_ID);
+    EXPECT_EQ(copy->_luaID, 0);
+    EXPECT_EQ(original->getReferenceCount(), 2u);
+
+    auto* other = new Probe(&deaths);
+    const unsigned int otherId = other->_ID;
+    *other = *original;
+    EXPECT_EQ(other->getReferenceCount(), 1u);
+    EXPECT_EQ(other->_ID, otherId);
+    EXPECT_EQ(other->_luaID, 0);
+
+    copy->release();
+    other->release();
+    EXPECT_EQ(deaths, 2);
+    original->_luaID = 0;
+    original->release();
+    original->release();
+    EXPECT_EQ(deaths, 3);
 }
