@@ -1,10 +1,12 @@
 #include "world/pixesmap.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "assets/resourcefetcher.h"
 #include "core/systemutil.h"
+#include "world/maptilelayer.h"
 
 using cocos2d::FileUtils;
 
@@ -169,6 +171,7 @@ bool PixesMap::loadMapData(const unsigned char* data, size_t size)
 void PixesMap::render(int x, int y)
 {
     if (!_layer) return;
+    if (_tileLayer) _tileLayer->updateView(x, y);
     _screenPoint = cocos2d::Vec2(float(x), float(_pixesHeight - y) - _windowHeight);
 }
 
@@ -178,11 +181,44 @@ void PixesMap::attach(cocos2d::Node* layer)
         cocos2d::log("PixesMap::attach refused a null layer");
         return;
     }
-    if (!_layer) {
-        _layer = layer;
-        _layer->retain();
+    if (_layer) {
+        cocos2d::log("PixesMap::attach the map is on a layer already and stays there");
+        return;
     }
+    _layer = layer;
+    _layer->retain();
+    const unsigned attachment = ++_attachCount;
+    Liveness alive = livenessToken();
+    ResourceFetcher* fetcher = ResourceFetcher::getInstance();
+
+    char minimap[32];
+    std::snprintf(minimap, sizeof minimap, "minimap/%05d.png", minimapId);
+    const std::string minimapFile = minimap;
+    fetcher->fetch(minimapFile, [alive, this, attachment, minimapFile](bool present) {
+        if (alive.expired() || !present || attachment != _attachCount || !_layer) return;
+        onMinimapFetched(minimapFile);
+    });
+
+    _tileLayer = std::make_unique<MapTileLayer>(this, _headerWordA, _headerWordB);
+
+    fetcher->fetch(SAFE_AREA_PICTURE, [alive, this, attachment](bool present) {
+        if (alive.expired() || !present || attachment != _attachCount) return;
+        initSafeArea(safeArea.x, safeArea.y, safeArea.range, SAFE_AREA_PICTURE);
+    });
     _attached = true;
+}
+
+void PixesMap::onMinimapFetched(const std::string& file)
+{
+    cocos2d::Sprite* backdrop = cocos2d::Sprite::create(file);
+    if (!backdrop) return;
+    const cocos2d::Size size = backdrop->getContentSize();
+    if (size.width <= 0.0f || size.height <= 0.0f) return;
+    backdrop->setAnchorPoint(cocos2d::Vec2::ZERO);
+    backdrop->setScaleX(float(_pixesWidth) / size.width);
+    backdrop->setScaleY(float(_pixesHeight) / size.height);
+    // Below the tiles, whenever it arrives.
+    _layer->addChild(backdrop, MINIMAP_Z);
 }
 
 void PixesMap::detach()
@@ -192,6 +228,7 @@ void PixesMap::detach()
     _layer->release();
     _layer = nullptr;
     safeArea.shown = false;
+    _tileLayer.reset();
 }
 
 MapCellState PixesMap::getLogicState(unsigned x, unsigned y) const

@@ -27,6 +27,8 @@
 #include "scripting/lua/luatrackedobject.h"
 #include "world/blackinfo.h"
 
+class MapTileLayer;
+
 // What getLogicState reports of a cell.
 enum MapCellState : int {
     MAP_CELL_OPEN = 0,
@@ -46,6 +48,9 @@ public:
     // Ghost-block bits.
     static constexpr uint8_t GHOST_PLAYER = 1;
     static constexpr uint8_t GHOST_OTHER = 2;
+    // The minimap backdrop's local z on the layer, below the tiles' 0.
+    static constexpr int MINIMAP_Z = -1;
+    static constexpr const char* SAFE_AREA_PICTURE = "picicon/safearea_point.png";
 
     using Completion = std::function<void(bool loaded)>;
     // Expires when the map is deleted.
@@ -78,8 +83,12 @@ public:
     // x: map-pixel x of the view's left edge; y: pixels from the map's top
     // edge down to the view's top edge.
     virtual void render(int x, int y);
+    // Puts the minimap backdrop (under the tiles) and the ground tiles on
+    // layer, which it retains. A map already on a layer stays on it.
     void attach(cocos2d::Node* layer);
+    // Takes everything off the layer and forgets it; the switches stay.
     void detach();
+    MapTileLayer* getTileLayer() const { return _tileLayer.get(); }
 
     bool Attached() const { return _attached; }
     int LogicWidth() const { return _logicWidth; }
@@ -149,6 +158,7 @@ public:
 
 private:
     void onMapFetched(bool present, const std::string& file, const Completion& completion);
+    void onMinimapFetched(const std::string& file);
     size_t cellIndex(unsigned x, unsigned y) const { return size_t(y) * size_t(_logicWidth) + x; }
     bool inMap(unsigned x, unsigned y) const { return x < unsigned(_logicWidth) && y < unsigned(_logicHeight); }
 
@@ -170,8 +180,11 @@ private:
     int _headerWordA = 0;
     int _headerWordB = 0;
     int _headerFlag = 0;
+    std::unique_ptr<MapTileLayer> _tileLayer;
     std::vector<MapCellRecord> _cellRecords;
     bool _attached = false;
+    // Counts attaches, so a picture fetched for an earlier one is dropped.
+    unsigned _attachCount = 0;
     std::unordered_map<int, std::unique_ptr<BlackInfo>> _blackTiles;
     std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
