@@ -1,11 +1,20 @@
 #include "net/netclient.h"
 
+#include <cmath>
 #include <memory>
 
 #include "cocos2d.h"
 #include "core/bytearray.h"
 #include "core/luaeventlistener.h"
 #include "core/systemutil.h"
+#include "net/netghost.h"
+#include "world/ghostmanager.h"
+#include "world/pixesmap.h"
+
+using cocos2d::Value;
+using cocos2d::ValueMap;
+using cocos2d::ValueVector;
+using cocos2d::Vec2;
 
 NetClient* NetClient::getInstance()
 {
@@ -15,7 +24,11 @@ NetClient* NetClient::getInstance()
 
 NetClient::NetClient() { initClient(); }
 
-NetClient::~NetClient() { initClient(); }
+NetClient::~NetClient()
+{
+    initClient();
+    listen.clear();
+}
 
 void NetClient::initClient()
 {
@@ -23,6 +36,12 @@ void NetClient::initClient()
     mainId = 0;
     frameCounter = 0;
     for (int& attr : clientAttr) attr = 0;
+    map.reset();
+    mainGhost = nullptr;
+    statusInfo.clear();
+    buffInfo.clear();
+    buffDefs.clear();
+    mapRecords.clear();
     timeBase = SystemUtil::getTime();
 }
 
@@ -50,4 +69,248 @@ void NetClient::handleNetMsg(ByteArray* msg)
         }
     }
     if (msg->getPos() < handledEnd) msg->setPos(handledEnd);
+}
+
+void NetClient::addNetGhost(NetGhost* ghost, uint32_t id)
+{
+    if (!ghost) {
+        cocos2d::log("NetClient::addNetGhost: no ghost record for id %u", id);
+        return;
+    }
+    if (ghosts.count(id)) return;
+    ghosts.emplace(id, std::unique_ptr<NetGhost>(ghost));
+    GhostManager::getInstance()->addPixesGhost(static_cast<int>(id), ghost);
+}
+
+void NetClient::remNetGhostByID(uint32_t id)
+{
+    GhostManager::getInstance()->remPixesGhost(static_cast<int>(id));
+    const auto it = ghosts.find(id);
+    if (it == ghosts.end()) return;
+    // No later message may write through a deleted own-role record.
+    if (it->second.get() == mainGhost || (mainId != 0 && id == mainId)) {
+        mainGhost = nullptr;
+        mainId = 0;
+    }
+    ghosts.erase(it);
+}
+
+void NetClient::remAllNetGhost()
+{
+    GhostManager::getInstance()->remAllPixesGhost();
+    ghosts.clear();
+    mainId = 0;
+    mainGhost = nullptr;
+}
+
+NetGhost* NetClient::getGhostByID(uint32_t id) const
+{
+    const auto it = ghosts.find(id);
+    return it == ghosts.end() ? nullptr : it->second.get();
+}
+
+void NetClient::changeMap(PixesMap* newMap)
+{
+    if (newMap == map.get()) return;
+    map.reset(newMap);
+}
+
+void NetClient::setNetMsgListen(int16_t code, bool on) { listen[code] = on; }
+
+bool NetClient::isNetMsgListened(int16_t code) const
+{
+    const auto it = listen.find(code);
+    return it != listen.end() && it->second;
+}
+
+int NetClient::getClientAttr(uint16_t index) const { return index < CLIENT_ATTR_COUNT ? clientAttr[index] : 0; }
+
+void NetClient::setClientAttr(uint16_t index, int value)
+{
+    if (index < CLIENT_ATTR_COUNT) clientAttr[index] = value;
+}
+
+bool NetClient::isDeadMonster(const NetGhost* ghost)
+{
+    if (ghost->NetAttr(NetGhost::ATTR_TYPE).asInt() != GHOST_TYPE_MONSTER) return false;
+    return ghost->NetAttr(NetGhost::ATTR_DEAD).asBool() || ghost->NetAttr(NetGhost::ATTR_HP).asInt64() <= 0;
+}
+
+bool NetClient::matchesType(const NetGhost* ghost, int type)
+{
+    return type == GHOST_TYPE_ANY || ghost->NetAttr(NetGhost::ATTR_TYPE).asInt() == type;
+}
+
+template <class Fn>
+void NetClient::forEachMatch(int type, bool skipDead, Fn&& fn) const
+{
+    for (const auto& entry : ghosts) {
+        const NetGhost* ghost = entry.second.get();
+        if (!matchesType(ghost, type)) continue;
+        if (skipDead && isDeadMonster(ghost)) continue;
+        if (!fn(entry.second.get())) return;
+    }
+}
+
+ValueVector NetClient::idsWhere(int type, bool skipDead, const std::function<bool(const NetGhost*)>& keep) const
+{
+    ValueVector ids;
+    forEachMatch(type, skipDead, [&](NetGhost* ghost) {
+        if (keep(ghost)) ids.push_back(ghost->NetAttr(NetGhost::ATTR_ID));
+        return true;
+    });
+    return ids;
+}
+
+NetGhost* NetClient::nearestWhere(int type, bool skipDead, const std::function<bool(const NetGhost*)>& keep) const
+{
+    NetGhost* best = nullptr;
+    forEachMatch(type, skipDead, [&](NetGhost* ghost) {
+        if (keep(ghost) && (!best || isGhostNearToMainRole(ghost, best))) best = ghost;
+        return true;
+    });
+    return best;
+}
+
+NetGhost* NetClient::findGhostByName(const std::string& name, bool skipDead) const
+{
+    NetGhost* found = nullptr;
+    forEachMatch(GHOST_TYPE_ANY, skipDead, [&](NetGhost* ghost) {
+        if (ghost->NetAttr(NetGhost::ATTR_NAME).asString() != name) return true;
+        found = ghost;
+        return false;
+    });
+    return found;
+}
+
+ValueVector NetClient::getGhostAtPos(int x, int y, int type, bool skipDead) const
+{
+    return idsWhere(type, skipDead, [x, y](const NetGhost* ghost) {
+        return ghost->NetAttr(NetGhost::ATTR_X).asInt() == x && ghost->NetAttr(NetGhost::ATTR_Y).asInt() == y;
+    });
+}
+
+ValueVector NetClient::getGhostsAroundPos(int x, int y, int type, bool skipDead) const
+{
+    return idsWhere(type, skipDead, [x, y](const NetGhost* ghost) {
+        // 64-bit differences: cells near the ends of the int range do not wrap.
+        const int64_t dx = int64_t(ghost->NetAttr(NetGhost::ATTR_X).asInt()) - x;
+        const int64_t dy = int64_t(ghost->NetAttr(NetGhost::ATTR_Y).asInt()) - y;
+        return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+    });
+}
+
+ValueVector NetClient::getNearGhost(int type, bool skipDead) const
+{
+    return idsWhere(type, skipDead, [this](const NetGhost* ghost) {
+        const int id = ghost->NetAttr(NetGhost::ATTR_ID).asInt();
+        const auto owner = buffInfo.find(id);
+        if (owner == buffInfo.end()) return true;
+        const auto buff = owner->second.find(BUFF_NOT_NEAR);
+        if (buff == owner->second.end()) return true;
+        const auto opcode = buff->second.find("opcode");
+        return opcode == buff->second.end() || opcode->second.asInt() <= 0;
+    });
+}
+
+NetGhost* NetClient::getNearestGhost(int type, bool skipDead) const
+{
+    return nearestWhere(type, skipDead, [](const NetGhost*) { return true; });
+}
+
+NetGhost* NetClient::getNearestGhostByName(const std::string& name, bool skipDead) const
+{
+    return nearestWhere(GHOST_TYPE_ANY, skipDead,
+                        [&name](const NetGhost* ghost) { return ghost->NetAttr(NetGhost::ATTR_NAME).asString() == name; });
+}
+
+NetGhost* NetClient::getNearestItem(int) const { return getNearestGhost(GHOST_TYPE_ITEM, false); }
+
+bool NetClient::isGhostAtPos(int x, int y, int type) const { return !getGhostAtPos(x, y, type, true).empty(); }
+
+bool NetClient::isGhostNearToMainRole(NetGhost* a, NetGhost* b) const
+{
+    if (!a || !b || !mainGhost) return false;
+    const auto cell = [](const NetGhost* ghost) {
+        return Vec2(static_cast<float>(ghost->NetAttr(NetGhost::ATTR_X).asInt()),
+                    static_cast<float>(ghost->NetAttr(NetGhost::ATTR_Y).asInt()));
+    };
+    const Vec2 main = cell(mainGhost);
+    return cell(b).distanceSquared(main) > cell(a).distanceSquared(main);
+}
+
+namespace {
+
+// The record of one ghost and id in a table keyed by ghost, then record id.
+const ValueMap* findRecord(const std::unordered_map<int, std::map<int, ValueMap>>& table, int id, int recordId)
+{
+    const auto owner = table.find(id);
+    if (owner == table.end()) return nullptr;
+    const auto record = owner->second.find(recordId);
+    return record == owner->second.end() ? nullptr : &record->second;
+}
+
+std::map<int, ValueMap> recordsOf(const std::unordered_map<int, std::map<int, ValueMap>>& table, int id)
+{
+    const auto owner = table.find(id);
+    return owner == table.end() ? std::map<int, ValueMap>() : owner->second;
+}
+
+// The key of a record read as an integer; 0 when absent.
+int intField(const ValueMap& record, const char* key)
+{
+    const auto it = record.find(key);
+    return it == record.end() ? 0 : it->second.asInt();
+}
+
+} // namespace
+
+ValueMap NetClient::getStatusInfo(int id, int statusId) const
+{
+    return isNetStatus(id, statusId) ? *findRecord(statusInfo, id, statusId) : ValueMap();
+}
+
+std::map<int, ValueMap> NetClient::getNetStatuses(int id) const { return recordsOf(statusInfo, id); }
+
+bool NetClient::isNetStatus(int id, int statusId) const
+{
+    const ValueMap* record = findRecord(statusInfo, id, statusId);
+    return record && intField(*record, "dura") > 0;
+}
+
+ValueMap NetClient::getBuffInfo(int id, int buffId) const
+{
+    return isNetBuff(id, buffId) ? *findRecord(buffInfo, id, buffId) : ValueMap();
+}
+
+std::map<int, ValueMap> NetClient::getNetBuffs(int id) const { return recordsOf(buffInfo, id); }
+
+bool NetClient::isNetBuff(int id, int buffId) const
+{
+    const ValueMap* record = findRecord(buffInfo, id, buffId);
+    return record && intField(*record, "opcode") != 0;
+}
+
+ValueMap NetClient::getBuffDef(int buffId) const
+{
+    const auto it = buffDefs.find(buffId);
+    return it == buffDefs.end() ? ValueMap() : it->second;
+}
+
+Vec2 NetClient::logicPosToPixesPos(uint32_t x, uint32_t y) const
+{
+    if (!map) return Vec2::ZERO;
+    // Signed 64-bit: a row below the map gives a negative y, not a wrapped one.
+    const int64_t px = int64_t(PixesMap::CELL_WIDTH) * x;
+    const int64_t py = int64_t(map->PixesHeight()) - int64_t(PixesMap::CELL_HEIGHT) * y;
+    return Vec2(static_cast<float>(px), static_cast<float>(py));
+}
+
+Vec2 NetClient::pixesPosToLogicPos(float x, float y) const
+{
+    if (!map) return Vec2::ZERO;
+    // Truncation toward zero, kept in float so that no value is out of range.
+    const auto cell = [](float v) { return std::isnan(v) ? 0.0f : std::trunc(v); };
+    return Vec2(cell(x / float(PixesMap::CELL_WIDTH)),
+                cell((float(map->PixesHeight()) - y) / float(PixesMap::CELL_HEIGHT)));
 }

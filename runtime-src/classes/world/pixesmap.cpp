@@ -6,6 +6,7 @@
 
 #include "assets/resourcefetcher.h"
 #include "core/systemutil.h"
+#include "world/ghostmanager.h"
 #include "world/maptilelayer.h"
 
 using cocos2d::FileUtils;
@@ -244,6 +245,7 @@ MapCellState PixesMap::getLogicState(unsigned x, unsigned y) const
 
 bool PixesMap::getLogicBlock(unsigned x, unsigned y)
 {
+    GhostManager::getInstance()->updateGhostBlock();
     if (!inMap(x, y)) return true;
     if (_ghostBlocks) {
         const uint8_t ghosts = _ghostBlocks[cellIndex(x, y)];

@@ -1,0 +1,53 @@
+#pragma once
+// The base of every object drawn on the map for a server ghost: avatars (and
+// the own avatar), items and traps. GhostManager creates one per NetGhost,
+// keeps it under the ghost id and drives it through these virtual operations;
+// the base versions do nothing (or give null, 0, false). Main thread only.
+
+#include <cstdint>
+
+#include "cocos2d.h"
+#include "scripting/lua/luatrackedobject.h"
+
+class NetGhost;
+
+class PixesGhost : public cocos2d::LuaTrackedObject {
+public:
+    // The type is read once from the record (0 without one), as 16 bits.
+    explicit PixesGhost(NetGhost* ghost);
+    ~PixesGhost() override = default;
+    PixesGhost(const PixesGhost&) = delete;
+    PixesGhost& operator=(const PixesGhost&) = delete;
+
+    virtual int16_t getType() const;
+    // Not owned: NetClient removes the ghost object before the record.
+    virtual NetGhost* getNetGhost() const;
+    // The root sprite of a drawing subclass.
+    virtual cocos2d::Sprite* getSprite();
+    virtual void setLogicPosition(unsigned x, unsigned y);
+    virtual unsigned getLogicX() const;
+    virtual unsigned getLogicY() const;
+    // (getLogicX, getLogicY) converted from unsigned.
+    virtual cocos2d::Vec2 getLogicPosition() const;
+    virtual void onTickUpdate();
+    virtual void attach(cocos2d::Node* parent);
+    virtual void detach();
+    // point in world coordinates.
+    virtual bool handleTouch(cocos2d::Vec2 point);
+    virtual bool handleTouchPixels(cocos2d::Vec2 point);
+    virtual void toBeSelected(bool selected);
+    virtual void updateName(bool show);
+    virtual void updateGuildName();
+    // The record's attribute (id taken as 16 bits); false without a record.
+    virtual cocos2d::Value NetAttr(uint16_t id) const;
+    virtual void onRender(float dt);
+    virtual void onUpdate(float dt);
+
+    bool isAttached() const { return attached; }
+
+protected:
+    NetGhost* ghost = nullptr;
+    int16_t type = 0;
+    // Set between attach and detach by the subclasses that draw.
+    bool attached = false;
+};

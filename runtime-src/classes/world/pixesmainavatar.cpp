@@ -1,0 +1,3 @@
+#include "world/pixesmainavatar.h"
+
+PixesMainAvatar::PixesMainAvatar(NetGhost* ghost) : PixesAvatar(ghost) {}
