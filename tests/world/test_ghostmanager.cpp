@@ -266,6 +266,22 @@ TEST_F(GhostManagerTest, SelectionRaisesEvent15OncePerGhost)
     }
 }
 
+TEST_F(GhostManagerTest, AScriptKeepingARemovedGhostHoldsNoObject)
+{
+    recordEvent(GhostManager::EVENT_SELECT);
+    run("kept = nil\n"
+        "function event15(selected, ghost) if selected == 1 then kept = ghost end end");
+    addGhost(8, GHOST_TYPE_MONSTER);
+    manager->selectSomeOne(8);
+    run("record_script_call('before', kept)");
+    client->remNetGhostByID(8);
+    run("record_script_call('after', kept)");
+    ASSERT_EQ(1u, callsTo("before").size());
+    EXPECT_NE(nullptr, callsTo("before")[0].args[0].object);
+    ASSERT_EQ(1u, callsTo("after").size());
+    EXPECT_EQ(nullptr, callsTo("after")[0].args[0].object);
+}
+
 TEST_F(GhostManagerTest, ForeachGhostsPassesTheAskedTypeAndTheClassName)
 {
     recordCalls("visit");

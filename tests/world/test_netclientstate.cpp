@@ -18,6 +18,7 @@ protected:
 
 TEST_F(NetClientStateTest, InitClientDeletesTheMapAndKeepsGhostsAndListenMarks)
 {
+    manager->attach(layer);
     auto made = std::make_unique<PixesMap>();
     const PixesMap::Liveness alive = made->livenessToken();
     client->changeMap(made.release());
@@ -44,6 +45,7 @@ TEST_F(NetClientStateTest, InitClientDeletesTheMapAndKeepsGhostsAndListenMarks)
     EXPECT_NE(nullptr, manager->getPixesGhostByID(7));
     EXPECT_NE(nullptr, manager->getMainAvatar());
     EXPECT_NE(nullptr, manager->getPixesGhostByID(8));
+    EXPECT_EQ(layer, manager->getLayer());
     EXPECT_TRUE(client->isNetMsgListened(0x7F01));
     EXPECT_FALSE(client->isNetStatus(8, 1));
     EXPECT_FALSE(client->isNetBuff(8, 2));
