@@ -46,11 +46,13 @@ bool Director::init()
 {
     _scheduler = new (std::nothrow) Scheduler();
     _actionManager = new (std::nothrow) ActionManager();
-    // First system-priority update: actions step before anything else.
+    // First system-priority update: actions step before anything else; the
+    // game's socket pump registers at system priority after it.
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
-    // Then the texture cache, so async loads complete every frame.
+    // Async loads complete every frame after every system update, since their
+    // callbacks are script code.
     _textureCache = new (std::nothrow) TextureCache();
-    _scheduler->scheduleUpdate(_textureCache, Scheduler::PRIORITY_SYSTEM, false);
+    _scheduler->scheduleUpdate(_textureCache, Scheduler::PRIORITY_NON_SYSTEM_MIN, false);
     _eventDispatcher = new (std::nothrow) EventDispatcher();
     _renderer = std::make_unique<Renderer>();
 
@@ -349,6 +351,7 @@ void Director::stepFrame(float dt)
 void Director::drawScene()
 {
     if (!_paused) {
+        _scheduler->beginFrame();
         _eventDispatcher->dispatchEvent(_eventBeforeUpdate);
         _scheduler->update(_deltaTime);
         _eventDispatcher->dispatchEvent(_eventAfterUpdate);

@@ -4,7 +4,8 @@
 //
 // One frame (stepFrame, and mainLoop with the measured delta):
 //   before-update event -> scheduler update (the action manager is its first
-//   system-priority update) -> after-update event -> pending scene switch ->
+//   system-priority update, the texture cache's async loads complete after
+//   every system-priority update) -> after-update event -> pending scene switch ->
 //   draw pass (the renderer is cleared and given the view's visible rect for
 //   culling, the running scene's visit fills its command list, render() batches
 //   it and the view submits it) -> after-visit event

@@ -44,7 +44,7 @@ void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, 
     entry->order = _nextUpdateOrder++;
     entry->paused = paused;
     _updateByTarget[target] = entry.get();
-    if (_inUpdate) {
+    if (_inFrame) {
         _pendingUpdates.push_back(std::move(entry));
     } else {
         insertUpdateEntry(std::move(entry));
@@ -108,7 +108,7 @@ void Scheduler::addTimer(std::unique_ptr<Timer> timer, void* target, bool paused
 {
     timer->useDelay = timer->delay > 0.0f;
     timer->runForever = timer->repeat == CC_REPEAT_FOREVER;
-    timer->bornInPass = _inUpdate ? _pass : 0;
+    timer->bornInFrame = _inFrame ? _frame : 0;
     // An existing target keeps its paused state; a new one takes the given one.
     timerTargetFor(target, paused)->timers.push_back(std::move(timer));
 }
@@ -226,7 +226,7 @@ unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval,
     entry->handler = handler;
     entry->interval = interval;
     entry->paused = paused;
-    entry->bornInPass = _inUpdate ? _pass : 0;
+    entry->bornInFrame = _inFrame ? _frame : 0;
     unsigned int id = entry->id;
     _scriptEntries.push_back(std::move(entry));
     return id;
@@ -372,14 +372,21 @@ void Scheduler::runScriptEntry(ScriptEntry& entry, float dt)
     }
 }
 
+void Scheduler::beginFrame()
+{
+    if (_inFrame) return;
+    _inFrame = true;
+    ++_frame;
+}
+
 void Scheduler::update(float dt)
 {
     if (_inUpdate) {
         log("Scheduler::update: called from inside a frame, ignored");
         return;
     }
+    beginFrame();
     _inUpdate = true;
-    ++_pass;
     if (_timeScale != 1.0f) dt *= _timeScale;
 
     // Per-frame updates. New entries wait in _pendingUpdates, so indexes hold.
@@ -394,18 +401,19 @@ void Scheduler::update(float dt)
         for (size_t i = 0; i < element.timers.size(); ++i) {
             if (element.paused) break;
             Timer& timer = *element.timers[i];
-            if (timer.dead || timer.bornInPass == _pass) continue;
+            if (timer.dead || timer.bornInFrame == _frame) continue;
             runTimer(timer, element, dt);
         }
     }
 
     for (size_t i = 0; i < _scriptEntries.size(); ++i) {
         ScriptEntry& entry = *_scriptEntries[i];
-        if (entry.dead || entry.paused || entry.bornInPass == _pass) continue;
+        if (entry.dead || entry.paused || entry.bornInFrame == _frame) continue;
         runScriptEntry(entry, dt);
     }
 
     _inUpdate = false;
+    _inFrame = false;
     sweep();
     runQueuedFunctions();
 }

@@ -11,8 +11,8 @@
 //
 // Anything may be scheduled or unscheduled from inside a running callback:
 // removed entries are only marked (so removal is cheap at any time) and swept
-// after the next pass, and entries added during a pass first run in a later
-// frame.
+// after the next pass. Entries added while a frame is open (from beginFrame,
+// or the start of update, until update returns) first run in the next frame.
 
 #include <climits>
 #include <cstdint>
@@ -41,6 +41,9 @@ public:
     // Scales every dt this scheduler hands out (slow motion, fast forward).
     void setTimeScale(float timeScale) { _timeScale = timeScale; }
 
+    // Opens a frame before its first callbacks (the Director calls it ahead
+    // of the before-update event); update opens one itself when none is open.
+    void beginFrame();
     // One frame. Called by the Director.
     void update(float dt);
 
@@ -119,7 +122,7 @@ private:
         bool useDelay = false;
         bool runForever = false;
         bool dead = false;
-        uint64_t bornInPass = 0;
+        uint64_t bornInFrame = 0;
     };
 
     struct TimerTarget {
@@ -135,7 +138,7 @@ private:
         float elapsed = 0.0f;
         bool paused = false;
         bool dead = false;
-        uint64_t bornInPass = 0;
+        uint64_t bornInFrame = 0;
     };
 
     void insertUpdateEntry(std::unique_ptr<UpdateEntry> entry);
@@ -153,8 +156,8 @@ private:
 
     float _timeScale = 1.0f;
 
-    // Sorted by (priority, order); entries added during a pass wait in
-    // _pendingUpdates until the pass is over.
+    // Sorted by (priority, order); entries added during a frame wait in
+    // _pendingUpdates until its pass is over.
     std::vector<std::unique_ptr<UpdateEntry>> _updates;
     std::vector<std::unique_ptr<UpdateEntry>> _pendingUpdates;
     std::unordered_map<const void*, UpdateEntry*> _updateByTarget;
@@ -167,8 +170,9 @@ private:
     std::vector<std::unique_ptr<ScriptEntry>> _scriptEntries;
     unsigned int _nextScriptEntryId = 0;
 
-    // Counts passes of update(); entries born in the running pass are skipped.
-    uint64_t _pass = 0;
+    // Counts frames; entries born in the open frame are skipped by its pass.
+    uint64_t _frame = 0;
+    bool _inFrame = false;
     bool _inUpdate = false;
     bool _needsSweep = false;
 

@@ -99,6 +99,9 @@ TEST_F(FrameOrder, OneFrameRunsEveryStageInTheEngineOrder)
     ScriptEngineManager::getInstance()->setScriptEngine(engine.release());
     unsigned int entry = scheduler->scheduleScriptFunc(1, 0.0f, false);
     scheduler->performFunctionInCocosThread([&] { log.push_back("queued function"); });
+    // A missing file: the cache answers in its next update without the loader thread.
+    director->getTextureCache()->addImageAsync("no such picture.png",
+                                               [&](Texture2D*) { log.push_back("texture callback"); });
     (new FreeProbe(&log))->autorelease();
 
     director->stepFrame(1.0f / 60.0f);
@@ -106,11 +109,46 @@ TEST_F(FrameOrder, OneFrameRunsEveryStageInTheEngineOrder)
     scheduler->unscheduleScriptEntry(entry);
     ScriptEngineManager::getInstance()->removeScriptEngine();
 
-    EXPECT_EQ(log, (Log{"before-update -1", "before-update 1", "action", "system", "negative", "zero A", "zero B",
-                        "positive", "timer", "script entry", "queued function", "after-update", "draw",
-                        "after-draw", "pool drained"}));
+    // "system" stands for the game's socket pump: registered at system priority
+    // after the Director started, it runs before the texture callbacks (script code).
+    EXPECT_EQ(log, (Log{"before-update -1", "before-update 1", "action", "system", "texture callback", "negative",
+                        "zero A", "zero B", "positive", "timer", "script entry", "queued function", "after-update",
+                        "draw", "after-draw", "pool drained"}));
     EXPECT_EQ(director->getTotalFrames(), 2u);
     EXPECT_FLOAT_EQ(director->getDeltaTime(), 1.0f / 60.0f);
+}
+
+// Entries added anywhere in a frame (here by a before-update listener, before
+// the scheduler pass) first run in the next frame, like those added during the pass.
+TEST_F(FrameOrder, EntriesAddedBeforeTheSchedulerPassFirstRunInTheNextFrame)
+{
+    Log log;
+    Scheduler* scheduler = director->getScheduler();
+    auto engine = std::make_unique<ScriptProbe>(&log);
+    ScriptEngineManager::getInstance()->setScriptEngine(engine.release());
+    int targets[3] = {};
+    unsigned int entry = 0;
+    bool added = false;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_BEFORE_UPDATE, [&](EventCustom*) {
+        log.push_back("frame");
+        if (added) return;
+        added = true;
+        scheduler->schedule([&](float) { log.push_back("timer"); }, &targets[0], 0.0f, false, "tick");
+        scheduler->schedulePerFrame([&](float) { log.push_back("update"); }, &targets[1], 0, false);
+        entry = scheduler->scheduleScriptFunc(1, 0.0f, false);
+    });
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+        // Added after the pass: next frame as well.
+        scheduler->schedule([&](float) { log.push_back("late timer"); }, &targets[2], 0.0f, false, "late");
+    });
+
+    director->stepFrame(0.1f);
+    EXPECT_EQ(log, (Log{"frame"}));
+    director->stepFrame(0.1f);
+    EXPECT_EQ(log, (Log{"frame", "frame", "update", "timer", "late timer", "script entry"}));
+
+    scheduler->unscheduleScriptEntry(entry);
+    ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 
 TEST_F(FrameOrder, PausedDirectorDrawsButRunsNoUpdates)

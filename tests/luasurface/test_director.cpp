@@ -133,4 +133,23 @@ TEST_F(DirectorSurfaceTest, ModulesRegisterInTheirOrder)
     run("for k in pairs(cc) do assert(after[k], 'new field ' .. k) end");
 }
 
+// A script entry scheduled from a before-update listener waits for the next frame.
+TEST_F(DirectorSurfaceTest, ScriptEntryAddedBeforeTheUpdateRunsFromTheNextFrame)
+{
+    run("ticks, frames = 0, 0\n"
+        "local d = cc.Director:getInstance()\n"
+        "local sch = d:getScheduler()\n"
+        "d:getEventDispatcher():addCustomEventListener('director_before_update', function()\n"
+        "    frames = frames + 1\n"
+        "    if frames == 1 then\n"
+        "        entry = sch:scheduleScriptFunc(function() ticks = ticks + 1 end, 0, false)\n"
+        "    end\n"
+        "end)");
+    frame();
+    EXPECT_EQ("1 0", eval("frames .. ' ' .. ticks"));
+    frame();
+    EXPECT_EQ("2 1", eval("frames .. ' ' .. ticks"));
+    run("cc.Director:getInstance():getScheduler():unscheduleScriptEntry(entry)");
+}
+
 } // namespace
