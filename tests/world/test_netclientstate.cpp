@@ -128,6 +128,21 @@ TEST_F(NetClientStateTest, RemAllNetGhostClearsWorldObjectsAndTheOwnRoleEvenWith
     EXPECT_EQ(0u, client->mainId);
 }
 
+TEST_F(NetClientStateTest, AnotherClientTakesItsWorldObjectsWithItsRecords)
+{
+    addGhost(78, GHOST_TYPE_MONSTER);
+    {
+        NetClient other;
+        other.addNetGhost(makeRecord(77, GHOST_TYPE_ITEM).release(), 77);
+        other.addNetGhost(makeRecord(78, GHOST_TYPE_ITEM).release(), 78);
+        ASSERT_NE(nullptr, manager->getPixesGhostByID(77));
+    }
+    EXPECT_EQ(nullptr, manager->getPixesGhostByID(77));
+    // Id 78's world object reads the shared client's record: it stays.
+    ASSERT_NE(nullptr, manager->getPixesGhostByID(78));
+    EXPECT_EQ(client->getGhostByID(78), manager->getPixesGhostByID(78)->getNetGhost());
+}
+
 TEST_F(NetClientStateTest, ListenMarksAndClientAttributes)
 {
     client->setNetMsgListen(0x7F04, true);

@@ -9,6 +9,7 @@
 #include "core/systemutil.h"
 #include "net/netghost.h"
 #include "world/ghostmanager.h"
+#include "world/pixesghost.h"
 #include "world/pixesmap.h"
 
 using cocos2d::Value;
@@ -16,9 +17,19 @@ using cocos2d::ValueMap;
 using cocos2d::ValueVector;
 using cocos2d::Vec2;
 
+namespace {
+
+const NetClient* g_shared = nullptr;
+
+} // namespace
+
 NetClient* NetClient::getInstance()
 {
-    static const std::unique_ptr<NetClient> instance = std::make_unique<NetClient>();
+    static const std::unique_ptr<NetClient> instance = [] {
+        auto made = std::make_unique<NetClient>();
+        g_shared = made.get();
+        return made;
+    }();
     return instance.get();
 }
 
@@ -28,6 +39,16 @@ NetClient::~NetClient()
 {
     initClient();
     listen.clear();
+    // A client the scripts made files its ghosts with the one ghost manager
+    // too: the world objects reading its records go before the records. (The
+    // shared client lives until the process ends.)
+    if (this == g_shared) return;
+    GhostManager* manager = GhostManager::getInstance();
+    for (const auto& entry : ghosts) {
+        const auto id = static_cast<int>(entry.first);
+        const PixesGhost* object = manager->getPixesGhostByID(id);
+        if (object && object->getNetGhost() == entry.second.get()) manager->remPixesGhost(id);
+    }
 }
 
 void NetClient::initClient()
