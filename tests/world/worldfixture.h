@@ -19,6 +19,7 @@
 #include "cocos2d.h"
 #include "core/luaeventlistener.h"
 #include "luatestsupport.h"
+#include "mapfilewriter.h"
 #include "net/netclient.h"
 #include "net/netghost.h"
 #include "world/ghostmanager.h"
@@ -207,30 +208,11 @@ protected:
     }
 
     // Installs a loaded map of width x height open cells as the client's
-    // current map (written from the file layout: version 4, header, runs).
+    // current map.
     static PixesMap* installMap(uint16_t width, uint16_t height)
     {
-        std::string bytes;
-        const auto put16 = [&bytes](unsigned v) {
-            bytes.push_back(char(v & 0xFF));
-            bytes.push_back(char(v >> 8));
-        };
-        put16(4);
-        put16(0);
-        put16(0);
-        put16(width);
-        put16(height);
-        bytes.push_back(0);
-        std::string runs;
-        for (unsigned left = unsigned(width) * height; left > 0;) {
-            const unsigned length = left > 255 ? 255 : left;
-            runs.push_back(0);
-            runs.push_back(char(length));
-            left -= length;
-        }
-        const auto count = uint32_t(runs.size());
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(char((count >> shift) & 0xFF));
-        bytes += runs;
+        const MapFileWriter writer(width, height, MapFileWriter::runsOf(std::vector<uint8_t>(size_t(width) * height)));
+        const std::string bytes = writer.bytes();
         auto map = std::make_unique<PixesMap>();
         EXPECT_TRUE(map->loadMapData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
         PixesMap* raw = map.get();
