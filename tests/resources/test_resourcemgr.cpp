@@ -1,5 +1,6 @@
 // The resource manager: requests, the pump, downloads through temp/ into nds/
 // from the loopback HTTP server, retries, and texture-use records.
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -214,6 +215,110 @@ TEST_F(ResourceMgrTest, ADuplicatePathUnderAnotherKeyWaitsForTheFirstDownload)
         EXPECT_NE(nullptr, c.texture);
     }
     EXPECT_EQ(1u, server.requestCount());
+}
+
+TEST_F(ResourceMgrTest, OneMissingPathUnderManyKeysIsTriedTenTimesAndTheFailureIsShared)
+{
+    testsupport::LogCapture log;
+    server.route("/cloth/gone.png", loopback::HttpReply::withStatus(404));
+    constexpr int KEYS = 20;
+    for (int i = 0; i < KEYS; ++i) request("key" + std::to_string(i), "cloth/gone.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == KEYS; }, std::chrono::seconds(60)));
+    for (const Completion& c : done) EXPECT_FALSE(c.ok) << c.requestId;
+    EXPECT_EQ(10u, server.requestCount("/cloth/gone.png"));
+    EXPECT_EQ(0, mgr->getDownloadsQueued());
+    EXPECT_EQ(0, mgr->getPendingCount());
+
+    // Settled: a new request for the path starts a fresh series of tries.
+    request("again", "cloth/gone.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == KEYS + 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(20u, server.requestCount("/cloth/gone.png"));
+}
+
+TEST_F(ResourceMgrTest, ADownloadThatIsNoImageIsRemovedFromNdsAndFetchedAfresh)
+{
+    testsupport::LogCapture log;
+    server.route("/effect/9.png", loopback::HttpReply::text("<html>maintenance</html>", "image/png"));
+    request("effect/9.png", "effect/9.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == 1; }));
+    EXPECT_FALSE(done[0].ok);
+    EXPECT_FALSE(pathExists(writable / "nds/effect/9.png"));
+    EXPECT_TRUE(log.contains("gives no image, removed so that it is downloaded again"));
+
+    // The server has the real image now; the next request downloads it again.
+    ASSERT_TRUE(writePng(art / "effect/9.png", 4, 2));
+    server.route("/effect/9.png", [this](const loopback::HttpRequest&) {
+        return loopback::HttpReply::text(readFile(art / "effect/9.png"), "image/png");
+    });
+    request("effect/9.png", "effect/9.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == 2; }));
+    EXPECT_TRUE(done[1].ok);
+    ASSERT_NE(nullptr, done[1].texture);
+    EXPECT_EQ(4, done[1].texture->getPixelsWide());
+    EXPECT_EQ(2u, server.requestCount("/effect/9.png"));
+}
+
+TEST_F(ResourceMgrTest, AnUndecodableFileFoundInNdsIsReplacedButOneElsewhereIsLeftAlone)
+{
+    // A copy that broke off in an earlier run.
+    writeFile(writable / "nds/weapon/3.png", "\x89PNG truncated");
+    ASSERT_TRUE(writePng(art / "weapon/3.png", 2, 2));
+    // A packaged file is the game's own: never removed.
+    writeFile(root / "weapon/4.png", "not an image");
+    request("weapon/3.png", "weapon/3.png");
+    request("weapon/4.png", "weapon/4.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == 2; }));
+    std::map<std::string, bool> ok;
+    for (const Completion& c : done) ok[c.relPath] = c.ok;
+    EXPECT_TRUE(ok["weapon/3.png"]);
+    EXPECT_FALSE(ok["weapon/4.png"]);
+    EXPECT_EQ(1u, server.requestCount("/weapon/3.png"));
+    EXPECT_EQ(0u, server.requestCount("/weapon/4.png"));
+    EXPECT_EQ("not an image", readFile(root / "weapon/4.png"));
+}
+
+TEST_F(ResourceMgrTest, FailedAndEmptyDownloadsLeaveNothingInTemp)
+{
+    server.route("/wing/empty.png", loopback::HttpReply::withStatus(200, ""));
+    server.route("/wing/cut.png", loopback::HttpReply::truncated(std::string(3000, 'p'), 9000));
+    server.route("/wing/500.png", loopback::HttpReply::withStatus(500, "oops"));
+    for (const char* path : {"wing/empty.png", "wing/cut.png", "wing/500.png"}) request(path, path);
+    ASSERT_TRUE(stepUntil([&] { return done.size() == 3; }, std::chrono::seconds(60)));
+    for (const Completion& c : done) EXPECT_FALSE(c.ok) << c.relPath;
+    std::vector<std::string> left;
+    if (pathExists(writable / "temp")) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(writable / "temp")) {
+            if (entry.is_regular_file()) left.push_back(entry.path().string());
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_FALSE(pathExists(writable / "nds/wing/empty.png"));
+}
+
+TEST_F(ResourceMgrTest, ACompletionThatCancelsAnotherOfTheSameDeliveryStopsIt)
+{
+    // Two sprites wait for one texture; showing the first destroys the
+    // second, whose destructor cancels its request.
+    ASSERT_TRUE(writePng(root / "shared.png", 2, 2));
+    std::vector<std::string> calls;
+    auto second = std::make_unique<std::string>("second");
+    int secondId = 0;
+    mgr->asyncLoadRes("shared.png", "shared.png", 0, 0, [&](const std::string&, bool, Texture2D*) {
+        calls.push_back("first");
+        second.reset();
+        mgr->cancelLoadRes("shared.png", secondId);
+    });
+    secondId = mgr->asyncLoadRes("shared.png", "shared.png", 0, 0, [&](const std::string&, bool, Texture2D*) {
+        calls.push_back(*second);
+    });
+    const int third = mgr->asyncLoadRes("shared.png", "shared.png", 0, 0, [&](const std::string&, bool, Texture2D*) {
+        calls.push_back("third");
+    });
+    // Cancelling a completion already called, or one of another key, changes nothing.
+    mgr->cancelLoadRes("other.png", third);
+    stepFrame();
+    EXPECT_EQ((std::vector<std::string>{"first", "third"}), calls);
+    EXPECT_EQ(0, mgr->getPendingCount());
 }
 
 TEST_F(ResourceMgrTest, PathsSharingATemporaryNameBothComplete)

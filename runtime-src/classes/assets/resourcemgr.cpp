@@ -25,6 +25,11 @@ ResourceMgr*& instanceSlot()
     return instance;
 }
 
+bool isImagePath(const std::string& path)
+{
+    return path.find(".png") != std::string::npos || path.find(".jpg") != std::string::npos;
+}
+
 void replaceFirst(std::string& text, const std::string& what, const std::string& with)
 {
     const size_t at = text.find(what);
@@ -104,6 +109,12 @@ int ResourceMgr::asyncLoadRes(const std::string& key, const std::string& path, i
     if (request->exists) {
         request->texture = getTexture(request->fullPath);
         CC_SAFE_RETAIN(request->texture);
+        if (!request->texture && isImagePath(path)) {
+            // A download that broke off, or a bad answer kept by an older
+            // client: fetched afresh below.
+            dropUndecodable(request->fullPath, "ResourceMgr::asyncLoadRes");
+            request->exists = fileUtils->isFileExist(request->fullPath);
+        }
     }
 
     if (!pumpScheduled) {
@@ -147,11 +158,22 @@ int ResourceMgr::asyncLoadRes(const std::string& key, const std::string& path, i
 void ResourceMgr::cancelLoadRes(const std::string& key, int requestId)
 {
     auto listed = callbacks.find(key);
-    if (listed == callbacks.end()) return;
-    std::vector<CallbackInfo>& list = listed->second;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->requestId == requestId) {
-            list.erase(it);
+    if (listed != callbacks.end()) {
+        std::vector<CallbackInfo>& list = listed->second;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->requestId == requestId) {
+                list.erase(it);
+                return;
+            }
+        }
+    }
+    // A completion of the list being delivered cancels a later one of it (its
+    // owner is going away): the entry stays, emptied, so the walk goes on.
+    if (!delivering || deliveringKey != key) return;
+    for (CallbackInfo& info : *delivering) {
+        if (info.requestId == requestId) {
+            info.requestId = 0;
+            info.callback = nullptr;
             return;
         }
     }
@@ -253,6 +275,7 @@ void ResourceMgr::stop()
         inFlight.clear();
         for (auto& entry : waitingForPath) left.push_back(std::move(entry.second));
         waitingForPath.clear();
+        claimedPaths.clear();
         downloadsInFlight = 0;
     }
     for (LoadPtr& request : left) freeLoadInfo(std::move(request));
@@ -342,11 +365,13 @@ void ResourceMgr::asyncDownloadFunc()
                 LoadPtr request = std::move(downloadQueue.front());
                 downloadQueue.pop_front();
                 const std::string temp = tempDir + tempNameFor(request->relPath);
-                if (inFlight.count(temp)) {
-                    // Waits for that download; its completion releases it.
+                if (claimedPaths.count(temp) && request->tempPath != temp) {
+                    // Waits for that download, through all its tries, and
+                    // shares its result.
                     repeated = request->relPath;
                     waitingForPath.emplace(temp, std::move(request));
                 } else {
+                    claimedPaths.insert(temp);
                     request->tempPath = temp;
                     ++request->tries;
                     ++downloadsInFlight;
@@ -390,6 +415,7 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
             --downloadsInFlight;
             // Waiters follow the download once it is settled either way.
             if (size >= 1 || request->tries >= MAX_DOWNLOAD_TRIES) {
+                claimedPaths.erase(localPath);
                 auto range = waitingForPath.equal_range(localPath);
                 for (auto it = range.first; it != range.second; ++it) waiters.push_back(std::move(it->second));
                 waitingForPath.erase(range.first, range.second);
@@ -421,6 +447,8 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
         return;
     }
 
+    // An empty body, or a part left by a transfer that broke off.
+    UtilEx::deleteFile(localPath);
     if (request->tries < MAX_DOWNLOAD_TRIES) {
         cocos2d::log("ResourceMgr::download fail:%s, times:%d", rel.c_str(), request->tries);
         pushDownload(std::move(request));
@@ -439,7 +467,7 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
 void ResourceMgr::loadDownloaded(LoadPtr request)
 {
     const std::string& rel = request->relPath;
-    if (rel.find(".png") != std::string::npos || rel.find(".jpg") != std::string::npos) {
+    if (isImagePath(rel)) {
         request->fullPath = ndsDir + rel;
         request->exists = true;
         parsePlistInfo(request.get());
@@ -447,8 +475,18 @@ void ResourceMgr::loadDownloaded(LoadPtr request)
             request->texture = getTexture(request->fullPath);
             CC_SAFE_RETAIN(request->texture);
         }
+        if (!request->texture) dropUndecodable(request->fullPath, "ResourceMgr::loadDownloaded");
     }
     pushLoad(std::move(request));
+}
+
+void ResourceMgr::dropUndecodable(const std::string& fullPath, const char* caller)
+{
+    // Only what this client downloads lives under nds/; files elsewhere in
+    // the search paths are never touched.
+    if (fullPath.compare(0, ndsDir.size(), ndsDir) != 0) return;
+    if (UtilEx::deleteFile(fullPath))
+        cocos2d::log("%s %s gives no image, removed so that it is downloaded again", caller, fullPath.c_str());
 }
 
 int ResourceMgr::stepFinishedLoad()
@@ -467,11 +505,19 @@ int ResourceMgr::stepFinishedLoad()
         // Erased first: a completion that asks for the key again starts anew.
         std::vector<CallbackInfo> list = std::move(listed->second);
         callbacks.erase(listed);
-        if (!list.empty()) cost = 9;
+        if (!list.empty()) cost = 9 + static_cast<int>(list.size());
+        delivering = &list;
+        deliveringKey = request->key;
+        // Each entry is checked when its turn comes: an earlier completion may
+        // have cancelled it.
         for (CallbackInfo& info : list) {
-            ++cost;
-            if (info.callback) info.callback(request->relPath, ok, request->texture);
+            if (info.requestId == 0 || !info.callback) continue;
+            Callback callback = std::move(info.callback);
+            info.callback = nullptr;
+            callback(request->relPath, ok, request->texture);
         }
+        delivering = nullptr;
+        deliveringKey.clear();
     }
     freeLoadInfo(std::move(request));
     --pendingCount;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -134,6 +135,8 @@ private:
     void asyncDownloadCallback(const std::string& url, const std::string& localPath, const std::string& data,
                                int size);
     void loadDownloaded(LoadPtr request);
+    // Removes a file under nds/ that gave no texture, so that it is downloaded afresh.
+    void dropUndecodable(const std::string& fullPath, const char* caller);
     int stepFinishedLoad();
     void updateFinishedLoads(float dt);
     void pushLoad(LoadPtr request);
@@ -145,6 +148,10 @@ private:
     cocos2d::TextureCache* textureCache = nullptr;
     cocos2d::FileUtils* fileUtils = nullptr;
     std::unordered_map<std::string, std::vector<CallbackInfo>> callbacks;
+    // The completions being called by the pump and their key: a completion
+    // that cancels another request of the key removes it here too.
+    std::vector<CallbackInfo>* delivering = nullptr;
+    std::string deliveringKey;
     float idleTime = 0.0f;
     bool pumpScheduled = false;
     std::atomic<bool> stopping{false};
@@ -164,7 +171,10 @@ private:
     // Downloads started and not yet completed, by temporary path, so every
     // completion finds its request whatever the relative path holds.
     std::map<std::string, LoadPtr> inFlight;
-    // Requests whose temporary path is in flight, waiting for that download.
+    // Temporary paths whose first request has not settled yet (in flight or
+    // queued for another try); a later request for one waits for it.
+    std::set<std::string> claimedPaths;
+    // Requests whose temporary path is claimed, waiting for that download.
     std::multimap<std::string, LoadPtr> waitingForPath;
     bool downloadEnabled = false;
     std::string baseUrl;
