@@ -227,6 +227,30 @@ TEST_F(SpriteManagerTest, ALaterSheetReplacesFramesOfTheSameName)
     EXPECT_NE(frame("shared"), nullptr);
 }
 
+TEST_F(SpriteManagerTest, ADownloadedImageThatDoesNotDecodeIsFetchedAfreshByTheNextRequest)
+{
+    server.route("/res/ui/broken.png", HttpReply::text("<html>busy</html>", "image/png"));
+    server.route("/res/ui/broken.plist", HttpReply::text(plist(1, textFrame("broken_1", "{{0,0},{8,8}}"))));
+    sprites->asyncLoadSpriteFrames("ui/broken");
+    ASSERT_TRUE(stepUntil([&] { return ended("ui/broken"); }));
+    EXPECT_EQ(nullptr, frame("broken_1"));
+    EXPECT_FALSE(pathExists(scratch / "writable/nds/ui/broken.png"));
+    EXPECT_FALSE(sprites->isFramesLoaded("ui/broken"));
+
+    server.route("/res/ui/broken.png", HttpReply::text(sheetImage(), "image/png"));
+    sprites->asyncLoadSpriteFrames("ui/broken");
+    ASSERT_TRUE(stepUntil([&] { return ended("ui/broken", 2); }));
+    EXPECT_NE(nullptr, frame("broken_1"));
+    EXPECT_EQ(2u, server.requestCount("/res/ui/broken.png"));
+
+    // A packaged image that does not decode is the game's own: left in place.
+    writeFile(scratch / "res/packed.png", "not an image");
+    writeFile(scratch / "res/packed.plist", plist(1, textFrame("packed_1", "{{0,0},{8,8}}")));
+    sprites->asyncLoadSpriteFrames("packed");
+    ASSERT_TRUE(stepUntil([&] { return ended("packed"); }));
+    EXPECT_EQ("not an image", readFile(scratch / "res/packed.png"));
+}
+
 TEST_F(SpriteManagerTest, MissingFilesEndTheRequestWithoutFrames)
 {
     server.route("/res/lost.png", HttpReply::withStatus(404));

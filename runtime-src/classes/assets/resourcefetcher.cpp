@@ -2,6 +2,7 @@
 
 #include "assets/pathcheck.h"
 #include "cocos2d.h"
+#include "core/utilex.h"
 #include "network/downloader.h"
 
 using cocos2d::FileUtils;
@@ -101,6 +102,15 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
     if (slash != std::string::npos) files->createDirectory(target.substr(0, slash + 1));
     _pending[path].push_back(std::move(callback));
     _downloader->createDownloadFileTask(base + path, target, path);
+}
+
+bool ResourceFetcher::dropDownloaded(const std::string& path)
+{
+    const std::string target = PathCheck::join(_root, path, "ResourceFetcher::dropDownloaded");
+    if (target.empty() || !UtilEx::deleteFile(target)) return false;
+    cocos2d::log("ResourceFetcher::dropDownloaded %s is unusable, removed so that it is downloaded again",
+                 target.c_str());
+    return true;
 }
 
 void ResourceFetcher::onFetchSuccess(const DownloadTask& task)

@@ -41,6 +41,11 @@ public:
     // callback is never called.
     void fetch(const std::string& path, Callback callback);
 
+    // Removes the copy of path that a download left under nds/ (a file that
+    // turned out unusable), so that the next fetch downloads it afresh; false
+    // when there is none. Files elsewhere in the search paths are not touched.
+    bool dropDownloaded(const std::string& path);
+
     // <writable>/nds/ as it was when the fetcher was made.
     const std::string& getRoot() const { return _root; }
 

@@ -79,17 +79,22 @@ void SpriteManager::loadSheet(const std::string& name, const std::string& ext, b
     if (sheetFrames.count(name) == 0) {
         sheetFrames[name];
         LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
-            image, [this, name](const std::string&, cocos2d::Texture2D* texture) { onTextureLoaded(name, texture); });
+            image, [this, name](const std::string& path, cocos2d::Texture2D* texture) {
+                onTextureLoaded(name, path, texture);
+            });
         if (event) event->setActive(true);
         return;
     }
     raiseEnded(name);
 }
 
-void SpriteManager::onTextureLoaded(const std::string& name, cocos2d::Texture2D* texture)
+void SpriteManager::onTextureLoaded(const std::string& name, const std::string& image, cocos2d::Texture2D* texture)
 {
     if (!texture) {
         cocos2d::log("SpriteManager::asyncLoadSpriteFrames no texture for %s", name.c_str());
+        // A downloaded image that does not decode is not kept: the next
+        // request fetches it afresh instead of finding the sheet requested.
+        if (ResourceFetcher::getInstance()->dropDownloaded(image)) sheetFrames.erase(name);
         raiseEnded(name);
         return;
     }

@@ -45,7 +45,7 @@ private:
     SpriteManager() = default;
 
     void loadSheet(const std::string& name, const std::string& ext, bool fetched);
-    void onTextureLoaded(const std::string& name, cocos2d::Texture2D* texture);
+    void onTextureLoaded(const std::string& name, const std::string& image, cocos2d::Texture2D* texture);
     static void raiseEnded(const std::string& name);
 
     std::unordered_map<std::string, cocos2d::Map<std::string, cocos2d::SpriteFrame*>> sheetFrames;
