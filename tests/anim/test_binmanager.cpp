@@ -132,6 +132,10 @@ TEST_F(BinManagerTest, OffsetKeysAreSixtyFourBitAndCheckTheirType)
     EXPECT_EQ(bins.getChangeOffset(3, INT_MAX), Vec2(1, 2));
     EXPECT_EQ(bins.getChangeOffset(3, INT_MIN), Vec2(4464, -3));  // x kept as int16
     EXPECT_EQ(bins.getChangeOffset(3, INT_MAX - 1), Vec2(0, 0));
+    // Ids 2^30 apart of one type have the same id * 100 + type in 32 bits.
+    bins.loadDiffText(2, "5,1,1\n1073741829,9,9\n");
+    EXPECT_EQ(bins.getChangeOffset(2, 5), Vec2(1, 1));
+    EXPECT_EQ(bins.getChangeOffset(2, 1073741829), Vec2(9, 9));
 }
 
 TEST_F(BinManagerTest, TextTablesFollowTheirTypeAndKeepTheirLiteralValues)

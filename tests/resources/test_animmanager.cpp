@@ -4,6 +4,7 @@
 #include "assets/animatesprite.h"
 #include "assets/animmanager.h"
 #include "assets/binmanager.h"
+#include "logcapture.h"
 #include "resourcesfixture.h"
 
 using namespace resourcestest;
@@ -16,12 +17,12 @@ bool sameBlend(const BlendFunc& a, const BlendFunc& b)
     return a.src == b.src && a.dst == b.dst;
 }
 
-// A plist of dirs x 2 frames of 4 x 4 pixels, keyed direction * 10000 + frame.
-std::string plistOf(int dirs)
+// A plist of dirs x count frames of 4 x 4 pixels, keyed direction * 10000 + frame.
+std::string plistOf(int dirs, int count = 2)
 {
     std::string frames;
     for (int d = 0; d < dirs; ++d) {
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < count; ++f) {
             frames += "<key>" + std::to_string(d * 10000 + f) + "</key><dict>"
                       "<key>x</key><integer>" + std::to_string(f * 4) + "</integer><key>y</key><integer>0</integer>"
                       "<key>width</key><integer>4</integer><key>height</key><integer>4</integer>"
@@ -169,4 +170,95 @@ TEST_F(AnimManagerTest, TheRequestHoldsTheSpriteOnlyUntilItsTextureArrives)
     sprite->stopAllActions();
     EXPECT_EQ(1u, sprite->getReferenceCount()) << "the request let go";
     sprite->release();
+}
+
+TEST_F(AnimManagerTest, TheAsyncFlagTheBlendAndTheLoopsEachKeepCachedActionsApart)
+{
+    // The additive sheet; the engine reads the image by its content.
+    ASSERT_TRUE(writePng(root / "cloth/500-additive.png", 8, 4));
+    writeFile(root / "cloth/500.jpg", readFile(root / "cloth/500-additive.png"));
+    ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage("cloth/500.png"));
+    ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage("cloth/500.jpg"));
+    // Everything on cloth 500 (id 5, action 0), direction 2, delay 4; the
+    // synchronous action plays once, like an asynchronous one of one loop.
+    ASSERT_NE(nullptr, anim->getPlistAnimate(0, 5, 2, 4, false, true, 0));
+    ASSERT_EQ(1u, anim->getCachedCount());
+    const struct {
+        const char* what;
+        int loops;
+        bool additive;
+    } cases[] = {
+        {"async, one loop", 1, false},
+        {"async, repeating", 0, false},
+        {"async, two loops", 2, false},
+        {"async, one loop, additive", 1, true},
+    };
+    size_t cached = 1;
+    for (const auto& c : cases) {
+        cocos2d::Sprite* first = cocos2d::Sprite::create();
+        scene->addChild(first);
+        ASSERT_TRUE(anim->getPlistAnimateAsync(first, 0, 5, 2, c.loops, 4, c.additive, true)) << c.what;
+        EXPECT_EQ(++cached, anim->getCachedCount()) << c.what;
+        EXPECT_TRUE(sameBlend(c.additive ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED, first->getBlendFunc()))
+            << c.what;
+        // The same request again is served by its own cached action.
+        cocos2d::Sprite* again = cocos2d::Sprite::create();
+        scene->addChild(again);
+        ASSERT_TRUE(anim->getPlistAnimateAsync(again, 0, 5, 2, c.loops, 4, c.additive, true)) << c.what;
+        EXPECT_EQ(cached, anim->getCachedCount()) << c.what;
+        EXPECT_EQ(1, again->getNumberOfRunningActions()) << c.what;
+    }
+}
+
+TEST_F(AnimManagerTest, AnAsyncAnimationTakesTheFrameTableInPlaceWhenItsTextureArrives)
+{
+    // Both requests wait for cloth/500.png; meanwhile its table is replaced
+    // by one with 3 frames in 4 directions.
+    cocos2d::Sprite* threeFrames = cocos2d::Sprite::create();
+    cocos2d::Sprite* lostDirection = cocos2d::Sprite::create();
+    scene->addChild(threeFrames);
+    scene->addChild(lostDirection);
+    lostDirection->retain();
+    ASSERT_TRUE(anim->getPlistAnimateAsync(threeFrames, 0, 5, 1, 1, 4, false, false));
+    ASSERT_TRUE(anim->getPlistAnimateAsync(lostDirection, 0, 5, 7, 1, 4, false, false));
+    ASSERT_EQ(CacheManager::LOADING, CacheManager::getInstance()->getCache("cloth/500.png"));
+    writeFile(root / "cloth/500.plist", plistOf(4, 3));
+    BinManager::getInstance()->loadPlist(0, "cloth/500");
+    ASSERT_EQ(3, BinManager::getInstance()->getFrameData(0, 500)->FrameCount());
+
+    ASSERT_TRUE(stepUntil([&] { return CacheManager::getInstance()->getCache("cloth/500.png") == CacheManager::CACHED; }));
+    EXPECT_EQ(0, lostDirection->getNumberOfRunningActions()) << "direction 7 is gone: no frames";
+    EXPECT_EQ(2u, lostDirection->getReferenceCount()) << "ours and the scene's: the request let go";
+    lostDirection->release();
+
+    // 3 frames x 4/30 s: still there after 0.3 s, gone by 0.5 s (2 frames would end at 0.27 s).
+    ASSERT_EQ(1, threeFrames->getNumberOfRunningActions());
+    threeFrames->retain();
+    for (int i = 0; i < 6; ++i) stepFrame(0.05f);
+    EXPECT_EQ(scene, threeFrames->getParent());
+    for (int i = 0; i < 5; ++i) stepFrame(0.05f);
+    EXPECT_EQ(nullptr, threeFrames->getParent());
+    threeFrames->release();
+}
+
+TEST_F(AnimManagerTest, IdsBeyond32BitsAreRefusedAndLargeFileIdsKeepTheirSpriteKey)
+{
+    testsupport::LogCapture log;
+    // 1073741829 x 100 wraps to 500 in 32 bits, and + 1 to 501: files that exist.
+    EXPECT_EQ(nullptr, anim->createAnimateSprite(0, 1073741829, 2, 0.5f, 1, false, 1));
+    EXPECT_EQ(nullptr, anim->getPlistAnimate(0, 1073741829, 2, 4, false, false, 1));
+    EXPECT_FALSE(anim->getPlistAnimateAsync(cocos2d::Sprite::create(), 0, 1073741829, 2));
+    EXPECT_TRUE(log.contains("AnimManager::createAnimateSprite: animation 1073741829 of type 0 (direction 2, action 1) "
+                             "gives file id 107374182901, out of range, refused"));
+    EXPECT_TRUE(log.contains("AnimManager::getPlistAnimateAsync: animation 1073741829"));
+    // A simple effect folds the direction in: id x 10000 + dir.
+    EXPECT_EQ(int64_t(12) * 10000 + 3, AnimManager::baseOf(4, 12, 3));
+    EXPECT_EQ(int64_t(2147483647) * 100, AnimManager::baseOf(4, 2147483647, 3));
+
+    // type x 100000000 + file id passes 32 bits; the key keeps its value.
+    addTable(5, "fashion/2000000001", 4);
+    AnimateSprite* sprite = anim->createAnimateSprite(5, 20000000, 0, 0.5f, 1, false, 1);
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_EQ("2500000001", sprite->getKey());
+    EXPECT_EQ("fashion/2000000001.png", sprite->getPath());
 }

@@ -1,12 +1,12 @@
 #include "assets/animmanager.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "assets/animatesprite.h"
 #include "assets/binmanager.h"
 #include "assets/cachemanager.h"
 #include "assets/framedata.h"
-#include "core/systemutil.h"
 
 using cocos2d::Animate;
 using cocos2d::Animation;
@@ -60,24 +60,43 @@ std::string AnimManager::texturePath(int type, int fileId, bool additive)
     return path;
 }
 
-int AnimManager::baseOf(int type, int id, uint16_t dir)
+int64_t AnimManager::baseOf(int type, int id, uint16_t dir)
 {
-    if (type == 4 && BinManager::getInstance()->isSimpleFile(id * 100)) return id * 10000 + dir;
-    return id * 100;
+    const int64_t base = int64_t(id) * 100;
+    // The simple-file set holds 32-bit ids; a base outside them is no simple file.
+    const bool simple = type == 4 && base >= INT32_MIN && base <= INT32_MAX &&
+                        BinManager::getInstance()->isSimpleFile(int(base));
+    return simple ? int64_t(id) * 10000 + dir : base;
+}
+
+bool AnimManager::fileIdOf(int type, int id, uint16_t dir, int action, int& fileId, const char* caller)
+{
+    const int64_t wide = baseOf(type, id, dir) + action;
+    if (wide < INT32_MIN || wide > INT32_MAX) {
+        cocos2d::log("%s: animation %d of type %d (direction %d, action %d) gives file id %lld, out of range, refused",
+                     caller, id, type, int(dir), action, static_cast<long long>(wide));
+        return false;
+    }
+    fileId = int(wide);
+    return true;
+}
+
+std::string AnimManager::spriteKey(int type, int fileId)
+{
+    return std::to_string(int64_t(type) * 100000000 + fileId);
 }
 
 AnimateSprite* AnimManager::createAnimateSprite(int type, int id, uint16_t dir, float interval, int loops,
                                                 bool additive, int action, bool flipX)
 {
-    if (!validType(type)) return nullptr;
-    const int fileId = baseOf(type, id, dir) + action;
+    int fileId = 0;
+    if (!validType(type) || !fileIdOf(type, id, dir, action, fileId, "AnimManager::createAnimateSprite")) return nullptr;
     if (!frameDataFor(type, fileId, dir)) return nullptr;
 
     AnimateSprite* sprite = AnimateSprite::create();
     if (!sprite) return nullptr;
     sprite->setBlendFunc(blendFor(additive));
-    sprite->setAnimate(texturePath(type, fileId, additive), SystemUtil::intToString(type * 100000000 + fileId),
-                       loops, interval, flipX, type, fileId, dir, -1, nullptr);
+    sprite->setAnimate(texturePath(type, fileId, additive), spriteKey(type, fileId), loops, interval, flipX, type, fileId, dir, -1, nullptr);
     return sprite;
 }
 
@@ -112,8 +131,8 @@ void AnimManager::storeCached(const CacheKey& key, Animate* animate)
 Animate* AnimManager::getPlistAnimate(int type, int id, uint16_t dir, int delay, bool additive, bool cache,
                                       int action)
 {
-    if (!validType(type)) return nullptr;
-    const int fileId = baseOf(type, id, dir) + action;
+    int fileId = 0;
+    if (!validType(type) || !fileIdOf(type, id, dir, action, fileId, "AnimManager::getPlistAnimate")) return nullptr;
     const CacheKey key{false, type, fileId, dir, additive, delay, 1};
     if (Animate* cached = findCached(key)) return cached;
 
@@ -132,8 +151,9 @@ Animate* AnimManager::getPlistAnimate(int type, int id, uint16_t dir, int delay,
 bool AnimManager::getPlistAnimateAsync(Sprite* sprite, int type, int id, uint16_t dir, int loops, int delay,
                                        bool additive, bool cache)
 {
-    if (!sprite || !validType(type)) return false;
-    const int fileId = baseOf(type, id, dir);
+    int fileId = 0;
+    if (!sprite || !validType(type) || !fileIdOf(type, id, dir, 0, fileId, "AnimManager::getPlistAnimateAsync"))
+        return false;
     const CacheKey key{true, type, fileId, dir, additive, delay, loops};
     if (Animate* cached = findCached(key)) {
         // One action object can drive one node at a time; the cached one may
@@ -142,8 +162,7 @@ bool AnimManager::getPlistAnimateAsync(Sprite* sprite, int type, int id, uint16_
         return true;
     }
 
-    FrameData* data = frameDataFor(type, fileId, dir);
-    if (!data) return false;
+    if (!frameDataFor(type, fileId, dir)) return false;
     const std::string path = texturePath(type, fileId, additive);
     if (!cocos2d::FileUtils::getInstance()->isFileExist(path)) return false;
 
@@ -151,18 +170,19 @@ bool AnimManager::getPlistAnimateAsync(Sprite* sprite, int type, int id, uint16_
     sprite->setBlendFunc(blendFor(additive));
     LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
         path,
-        [this, sprite, data, key, dir, delay, loops, cache](const std::string&, Texture2D* texture) {
-            onAsyncTextureLoaded(texture, sprite, data, key, dir, delay, loops, cache);
+        [this, sprite, key, dir, delay, loops, cache](const std::string&, Texture2D* texture) {
+            onAsyncTextureLoaded(texture, sprite, key, dir, delay, loops, cache);
         },
         false);
     if (event) event->setActive(true);
     return true;
 }
 
-void AnimManager::onAsyncTextureLoaded(Texture2D* texture, Sprite* sprite, FrameData* data, const CacheKey& key,
-                                       int dir, int delay, int loops, bool cache)
+void AnimManager::onAsyncTextureLoaded(Texture2D* texture, Sprite* sprite, const CacheKey& key, int dir, int delay,
+                                       int loops, bool cache)
 {
-    if (texture) {
+    FrameData* data = frameDataFor(key.type, key.fileId, dir);
+    if (texture && data) {
         const cocos2d::Vector<SpriteFrame*> frames = buildFrames(texture, data, dir);
         if (!frames.empty()) {
             const unsigned int times = loops != 0 ? static_cast<unsigned int>(loops) : 1u;

@@ -38,8 +38,14 @@ public:
     static const char* partFolder(int type);
     // partFolder(type) + fileId + ".jpg" (additive) or ".png".
     static std::string texturePath(int type, int fileId, bool additive);
-    // id x 100, or id x 10000 + dir for a simple effect file (type 4).
-    static int baseOf(int type, int id, uint16_t dir);
+    // id x 100, or id x 10000 + dir for a simple effect file (type 4), in
+    // 64 bits: ids come from scripts and server messages.
+    static int64_t baseOf(int type, int id, uint16_t dir);
+    // baseOf + action as a file id; false, with a log line naming caller, when
+    // it does not fit the 32-bit file ids of the animation tables.
+    static bool fileIdOf(int type, int id, uint16_t dir, int action, int& fileId, const char* caller);
+    // The key of an animated sprite's texture: type x 100000000 + file id, in decimal.
+    static std::string spriteKey(int type, int fileId);
     // Number of cached actions.
     size_t getCachedCount() const { return animateCache.size(); }
 
@@ -69,8 +75,10 @@ private:
     void storeCached(const CacheKey& key, cocos2d::Animate* animate);
     static cocos2d::Vector<cocos2d::SpriteFrame*> buildFrames(cocos2d::Texture2D* texture, FrameData* data,
                                                              int dir);
-    void onAsyncTextureLoaded(cocos2d::Texture2D* texture, cocos2d::Sprite* sprite, FrameData* data,
-                              const CacheKey& key, int dir, int delay, int loops, bool cache);
+    // The frame table is looked up again here: it may have been replaced
+    // since the request.
+    void onAsyncTextureLoaded(cocos2d::Texture2D* texture, cocos2d::Sprite* sprite, const CacheKey& key, int dir,
+                              int delay, int loops, bool cache);
 
     // The map holds one reference to each action.
     std::map<CacheKey, cocos2d::Animate*> animateCache;
