@@ -9,6 +9,7 @@
 
 #include "animfixture.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 
 using animtest::fixtureDir;
 using animtest::loadBytes;
@@ -318,6 +319,43 @@ TEST_F(BinManagerTest, AFileMayNotAskForMoreThanSixteenMillionSlots)
     EXPECT_TRUE(log.contains("BinManager::loadBiz big: 1 frame table(s) refused as too large (first: file 257)"));
 }
 
+TEST_F(BinManagerTest, PlistFramesWithBadNamesOrOversizedKeysAreSkippedAndTheFirstOfAKeyWins)
+{
+    testsupport::TempFolder folder("quenmar-binplist");
+    const auto frame = [](const std::string& name, int x) {
+        return "<key>" + name + "</key><dict><key>frame</key><string>{{" + std::to_string(x) +
+               ",0},{4,4}}</string><key>offset</key><string>{0,0}</string><key>sourceSize</key><string>{4,4}</string>"
+               "</dict>\n";
+    };
+    // In file order: key 10001 four times (the first, at x 1, wins whatever
+    // the hash or name order), names that are no number, keys no table can
+    // hold, and key 0 last.
+    const std::string frames = frame("10001", 1) + frame("walk", 2) + frame("10001.png", 3) + frame("run", 4) +
+                               frame("010001", 5) + frame("2549999", 6) + frame("0010001", 7) + frame("1e5", 8) +
+                               frame("99999999999", 9) + frame("0", 10);
+    testsupport::writeFile(folder / "cloth/1700.plist",
+                           "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict>\n" + frames +
+                               "</dict><key>metadata</key><dict><key>format</key><integer>1</integer></dict></dict>"
+                               "</plist>");
+    cocos2d::FileUtils::getInstance()->setSearchPaths({folder.path()});
+    testsupport::LogCapture log;
+    bins.loadPlist(0, "cloth/1700");
+    FrameData* table = bins.getFrameData(0, 1700);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->DirCount(), 2);
+    EXPECT_EQ(table->FrameCount(), 2);
+    EXPECT_EQ(table->recordCount(), 2);
+    ASSERT_NE(table->GetInfo(1, 1), nullptr);
+    EXPECT_EQ(table->GetInfo(1, 1)->rect, Rect(1, 0, 4, 4));
+    ASSERT_NE(table->GetInfo(0, 0), nullptr);
+    EXPECT_EQ(table->GetInfo(0, 0)->rect, Rect(10, 0, 4, 4));
+    EXPECT_TRUE(log.contains("BinManager::loadPlist cloth/1700.plist: 4 frame(s) whose name is not a number skipped"));
+    EXPECT_TRUE(log.contains("BinManager::loadPlist cloth/1700.plist: 1 frame(s) with a key that is not direction * "
+                             "10000 + frame, or that would make the table too large, skipped"));
+    EXPECT_TRUE(log.contains("BinManager::loadPlist cloth/1700.plist: 3 frame(s) repeating the key of an earlier "
+                             "frame skipped"));
+}
+
 TEST_F(BinManagerTest, PlistFallbackPlacesEachFrameByItsKey)
 {
     testsupport::LogCapture log;
@@ -339,19 +377,27 @@ TEST_F(BinManagerTest, PlistFallbackPlacesEachFrameByItsKey)
     expectFrame(weapon->GetInfo(0, 0), Rect(0, 0, 16, 16), false, Vec2(1, -2), Size(20, 20), "weapon 0");
     expectFrame(weapon->GetInfo(2, 3), Rect(16, 0, 8, 16), false, Vec2(0, 0), Size(8, 16), "weapon 20003");
 
-    FrameData* mount = bins.getFrameData(2, 1602);  // format 2; keys -3 and 2560000 fit no table
+    FrameData* mount = bins.getFrameData(2, 1602);  // format 2; names -3 and 2560000 fit no table
     ASSERT_NE(mount, nullptr);
     EXPECT_EQ(mount->DirCount(), 1);
     EXPECT_EQ(mount->FrameCount(), 2);
     expectFrame(mount->GetInfo(0, 1), Rect(16, 0, 16, 8), true, Vec2(2, 3), Size(18, 18), "mount 1");
-    EXPECT_TRUE(log.contains("BinManager::loadPlist mount/1602.plist: 2 frame(s) with a key"));
+    EXPECT_TRUE(log.contains("BinManager::loadPlist mount/1602.plist: 1 frame(s) whose name is not a number skipped"));
+    EXPECT_TRUE(log.contains("BinManager::loadPlist mount/1602.plist: 1 frame(s) with a key"));
 
     EXPECT_EQ(bins.getFrameData(3, 1603), nullptr);  // format 3 gives no frame
     EXPECT_EQ(bins.getFrameData(4, 1604), nullptr);  // format 7
     EXPECT_TRUE(log.contains(
         "BinManager::loadPlist : format is not supported for SpriteFrameCache addSpriteFramesWithDictionary:textureFilename:"));
-    EXPECT_EQ(bins.getFrameData(5, 1605), nullptr);  // 255 directions x 10000 frames
-    EXPECT_TRUE(log.contains("BinManager::loadPlist douli/1605.plist: 255 directions x 10000 frames is too large"));
+    // Key 2549999 would ask for 255 directions x 10000 frames: that frame is
+    // skipped, the table keeps frame 0.
+    FrameData* douli = bins.getFrameData(5, 1605);
+    ASSERT_NE(douli, nullptr);
+    EXPECT_EQ(douli->DirCount(), 1);
+    EXPECT_EQ(douli->FrameCount(), 1);
+    EXPECT_EQ(douli->recordCount(), 1);
+    EXPECT_TRUE(log.contains("BinManager::loadPlist douli/1605.plist: 1 frame(s) with a key that is not direction * "
+                             "10000 + frame, or that would make the table too large, skipped"));
     EXPECT_EQ(bins.getFrameData(6, 1600), nullptr);  // no fallback past type 5
 
     // ".plist" is added only when missing.

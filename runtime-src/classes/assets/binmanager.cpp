@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bytearray.h"
@@ -51,6 +52,48 @@ std::string stringOf(const ValueMap& map, const char* name)
 {
     const Value* value = find(map, name);
     return value ? value->asString() : std::string();
+}
+
+// The key a frame name gives: the decimal number it is made of, optionally
+// followed by a file extension ("10002", "10002.png"); false for any other name.
+bool frameKeyOf(const std::string& name, int& key)
+{
+    size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 9) return false;
+    if (digits < name.size() && name[digits] != '.') return false;
+    key = std::stoi(name.substr(0, digits));
+    return true;
+}
+
+// The keys of the "frames" dictionary of a property-list text, in the order
+// they are written. Only the nesting of dict elements is followed; the values
+// themselves are read by the engine's parser.
+std::vector<std::string> frameNamesInOrder(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::string framesKey = "<key>frames</key>";
+    size_t at = text.find(framesKey);
+    if (at == std::string::npos) return names;
+    at = text.find('<', at + framesKey.size());
+    if (at == std::string::npos || text.compare(at, 6, "<dict>") != 0) return names;
+    at += 6;
+    int depth = 1;
+    while (depth > 0) {
+        at = text.find('<', at);
+        if (at == std::string::npos) break;
+        if (text.compare(at, 6, "<dict>") == 0) {
+            ++depth;
+        } else if (text.compare(at, 7, "</dict>") == 0) {
+            --depth;
+        } else if (depth == 1 && text.compare(at, 5, "<key>") == 0) {
+            const size_t close = text.find("</key>", at + 5);
+            if (close == std::string::npos) break;
+            names.push_back(text.substr(at + 5, close - at - 5));
+        }
+        ++at;
+    }
+    return names;
 }
 
 } // namespace
@@ -217,7 +260,8 @@ void BinManager::loadBizData(int type, const unsigned char* data, size_t size, c
     }
 }
 
-bool BinManager::loadPlistData(int type, const ValueMap& plist, const std::string& path)
+bool BinManager::loadPlistData(int type, const ValueMap& plist, const std::string& path,
+                               const std::vector<std::string>& order)
 {
     const Value* framesValue = find(plist, "frames");
     if (!framesValue || framesValue->getType() != Value::Type::MAP) return false;
@@ -232,15 +276,58 @@ bool BinManager::loadPlistData(int type, const ValueMap& plist, const std::strin
     }
     if (format == 3) return false;
 
+    const ValueMap& entries = framesValue->asValueMap();
+    std::vector<const std::string*> names;
+    names.reserve(entries.size());
+    // File order first, so that of two names for one key the first wins;
+    // names the order does not list follow in name order.
+    std::unordered_map<std::string, bool> listed;
+    for (const std::string& name : order) {
+        if (entries.count(name) && !listed[name]) {
+            listed[name] = true;
+            names.push_back(&entries.find(name)->first);
+        }
+    }
+    std::vector<const std::string*> rest;
+    for (const auto& item : entries) {
+        if (!listed.count(item.first)) rest.push_back(&item.first);
+    }
+    std::sort(rest.begin(), rest.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    names.insert(names.end(), rest.begin(), rest.end());
+
     std::vector<std::unique_ptr<BizFrame>> records;
+    std::unordered_map<int, bool> taken;
     int maxDir = -1;
     int maxFrame = -1;
+    int badNames = 0;
     int strayRecords = 0;
-    for (const auto& item : framesValue->asValueMap()) {
-        if (item.second.getType() != Value::Type::MAP) continue;
-        const ValueMap& frame = item.second.asValueMap();
+    int duplicates = 0;
+    for (const std::string* name : names) {
+        const Value& entry = entries.find(*name)->second;
+        if (entry.getType() != Value::Type::MAP) continue;
+        int key = 0;
+        if (!frameKeyOf(*name, key)) {
+            ++badNames;
+            continue;
+        }
+        // Placed by key like frame-table records; a key no table within the
+        // size caps can hold, beside the keys taken so far, is dropped.
+        const int dir = key / 10000;
+        const int index = key % 10000;
+        const int dirs = std::max(maxDir, dir) + 1;
+        const int frames = std::max(maxFrame, index) + 1;
+        if (dirs > 255 || frames > FrameData::kMaxFrameCount || int64_t(dirs) * frames > FrameData::kMaxSlots) {
+            ++strayRecords;
+            continue;
+        }
+        if (taken[key]) {
+            ++duplicates;
+            continue;
+        }
+        taken[key] = true;
+        const ValueMap& frame = entry.asValueMap();
         auto record = std::make_unique<BizFrame>();
-        record->key = SystemUtil::stringToInt(item.first);
+        record->key = key;
         if (format == 0) {
             record->rect = cocos2d::Rect(floatOf(frame, "x"), floatOf(frame, "y"), floatOf(frame, "width"),
                                          floatOf(frame, "height"));
@@ -263,20 +350,22 @@ bool BinManager::loadPlistData(int type, const ValueMap& plist, const std::strin
             const Value* rotated = find(frame, "rotated");
             record->rotated = format == 2 && rotated && rotated->asBool();
         }
-        // Placed by key like frame-table records; a key no table can hold is dropped.
-        const int dir = record->key / 10000;
-        const int index = record->key % 10000;
-        if (record->key < 0 || dir > 255) {
-            ++strayRecords;
-            continue;
-        }
         maxDir = std::max(maxDir, dir);
         maxFrame = std::max(maxFrame, index);
         records.push_back(std::move(record));
     }
+    if (badNames > 0) {
+        cocos2d::log("BinManager::loadPlist %s: %d frame(s) whose name is not a number skipped", path.c_str(),
+                     badNames);
+    }
     if (strayRecords > 0) {
-        cocos2d::log("BinManager::loadPlist %s: %d frame(s) with a key that is not direction * 10000 + frame skipped",
+        cocos2d::log("BinManager::loadPlist %s: %d frame(s) with a key that is not direction * 10000 + frame, or that "
+                     "would make the table too large, skipped",
                      path.c_str(), strayRecords);
+    }
+    if (duplicates > 0) {
+        cocos2d::log("BinManager::loadPlist %s: %d frame(s) repeating the key of an earlier frame skipped",
+                     path.c_str(), duplicates);
     }
     if (records.empty()) return false;
 
@@ -307,7 +396,9 @@ void BinManager::loadPlist(int type, const std::string& path)
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(name);
     if (fullPath.empty() || !files->isFileExist(fullPath)) return;
-    loadPlistData(type, files->getValueMapFromFile(fullPath), name);
+    const cocos2d::Data data = files->getDataFromFile(fullPath);
+    const std::string text(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize()));
+    loadPlistData(type, files->getValueMapFromFile(fullPath), name, frameNamesInOrder(text));
 }
 
 void BinManager::loadEffectText(const std::string& text, bool actions)

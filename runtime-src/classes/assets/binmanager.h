@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "assets/changeoffset.h"
 #include "assets/effectinfo.h"
@@ -61,8 +62,13 @@ public:
     void loadEffectText(const std::string& text, bool actions);
     void loadSoundText(const std::string& text);
     void loadIdSetText(const std::string& text, std::unordered_map<int, int>& set);
-    // Builds the table of a plist's "frames" dictionary; false when it gives no frame.
-    bool loadPlistData(int type, const cocos2d::ValueMap& plist, const std::string& path);
+    // Builds the table of a plist's "frames" dictionary; false when it gives no
+    // frame. Frames whose name is no number, or whose key does not fit a table
+    // within the size caps, are skipped with a log line; of two frames with
+    // one key the first in order wins: order lists the names as the file
+    // writes them, names it lacks follow in name order.
+    bool loadPlistData(int type, const cocos2d::ValueMap& plist, const std::string& path,
+                       const std::vector<std::string>& order = {});
 
     std::unordered_map<int, int>& noDirSet() { return noDirIds; }
     std::unordered_map<int, int>& simpleSet() { return simpleIds; }
