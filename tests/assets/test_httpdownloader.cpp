@@ -76,6 +76,46 @@ TEST_F(DownloaderTest, FailuresReportMinusOneAndLeaveNoFileOrData)
     }
 }
 
+TEST_F(DownloaderTest, ABodyPastTheCapFailsAndLeavesNoFileOrData)
+{
+    EXPECT_EQ(HttpDownloader::DEFAULT_MAX_BODY_BYTES, downloader->getMaxBodyBytes());
+    downloader->setMaxBodyBytes(100 * 1024);
+    const std::string fits = pattern(100 * 1024, 'f');
+    const std::string over = pattern(100 * 1024 + 1, 'o');
+    server.route("/fits", HttpReply::text(fits));
+    server.route("/over", HttpReply::text(over));
+    server.route("/large", HttpReply::text(pattern(3 * 1024 * 1024, 'l')));
+    struct Case {
+        std::string path;
+        bool toFile;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"/fits", true, int(fits.size())}, {"/fits?m", false, int(fits.size())}, {"/over", true, -1},
+        {"/over?m", false, -1},            {"/large", true, -1},
+    };
+    testsupport::LogCapture log;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = cases[i].toFile ? folder.file("c" + std::to_string(i)) : "";
+        ASSERT_TRUE(downloader->addRequest(server.url(cases[i].path), path, 30)) << cases[i].path;
+    }
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == cases.size(); }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Finished& f = recorder->byUrl[server.url(cases[i].path)];
+        EXPECT_EQ(cases[i].size, f.size) << cases[i].path;
+        if (cases[i].size < 0) {
+            EXPECT_EQ("", f.data) << cases[i].path;
+            if (cases[i].toFile) EXPECT_FALSE(pathExists(folder.file("c" + std::to_string(i)))) << cases[i].path;
+        }
+    }
+    EXPECT_EQ(fits, readFile(folder.file("c0")));
+    EXPECT_EQ(fits, recorder->byUrl[server.url("/fits?m")].data);
+    EXPECT_TRUE(log.contains("HttpDownloadWorker::onWriteData: " + server.url("/over") + " passes 102400 bytes, stopped"));
+
+    downloader->setMaxBodyBytes(0);
+    EXPECT_EQ(HttpDownloader::DEFAULT_MAX_BODY_BYTES, downloader->getMaxBodyBytes());
+}
+
 TEST_F(DownloaderTest, AStalledTransferEndsAtItsTimeOut)
 {
     server.route("/stall", HttpReply::stalled(pattern(4000, 's'), 1000));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -211,6 +212,24 @@ TEST(ByteArrayTest, ManyOneByteWritesStopAtTheLimit)
     for (int i = 0; i < ByteArray::MAX_LEN + 1; ++i) array->writeByte(i);
     EXPECT_EQ(array->getLen(), ByteArray::MAX_LEN);
     EXPECT_TRUE(array->hasOverflow());
+}
+
+TEST(ByteArrayTest, EncodeFrameItselfRefusesAnArrayThatWentPastItsLimit)
+{
+    // A full array frames whole; one write more and encodeFrame, called
+    // directly, refuses it and leaves the destination alone.
+    auto array = ByteArray::build(ByteArray::MAX_LEN);
+    for (int i = 0; i < ByteArray::MAX_LEN; ++i) array->writeByte(i);
+    std::vector<char> frame(ByteArray::MAX_LEN + 64, 'x');
+    EXPECT_EQ(array->encodeFrame(frame.data(), int(frame.size())), ByteArray::MAX_LEN + 4);
+
+    array->writeByte(1);
+    ASSERT_TRUE(array->hasOverflow());
+    std::fill(frame.begin(), frame.end(), 'x');
+    testsupport::LogCapture log;
+    EXPECT_EQ(array->encodeFrame(frame.data(), int(frame.size())), 0);
+    EXPECT_TRUE(log.contains("ByteArray::encodeFrame: refused, the message overflowed its array"));
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 'x'), long(frame.size()));
 }
 
 TEST(ByteArrayTest, OverflowFlagIsStickyUntilClean)

@@ -100,20 +100,29 @@ TEST_F(UtilExTest, WriteFileFailuresLeaveNoFile)
 {
     // A file-size limit makes the write come up short (EFBIG instead of the
     // signal): the failure must be reported and the partial file removed.
+    // 64 KB fail inside fwrite; 100 bytes sit in the stdio buffer, so only
+    // the flush or the close can find the failure.
+    const struct {
+        const char* what;
+        size_t size;
+        rlim_t limit;
+    } cases[] = {{"big.bin", 64 * 1024, 4096}, {"small.bin", 100, 16}};
     std::vector<unsigned char> bytes(64 * 1024, 7);
-    struct rlimit old = {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    LogCapture log;
-    const bool written = UtilEx::writeFile(_dir / "big.bin", bytes.data(), static_cast<int>(bytes.size()));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
-    EXPECT_TRUE(log.contains("UtilEx::writeFile failed: " + (_dir / "big.bin")));
-    EXPECT_FALSE(TempDir::exists(_dir / "big.bin"));
+    for (const auto& c : cases) {
+        struct rlimit old = {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        LogCapture log;
+        const bool written = UtilEx::writeFile(_dir / c.what, bytes.data(), static_cast<int>(c.size));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_TRUE(log.contains("UtilEx::writeFile failed: " + (_dir / c.what))) << c.what;
+        EXPECT_FALSE(TempDir::exists(_dir / c.what)) << c.what;
+    }
 
     TempDir::write(_dir / "blocker", "file in the way");
     EXPECT_FALSE(UtilEx::writeFile(_dir / "blocker/data.bin", bytes.data(), 4));
@@ -179,6 +188,32 @@ TEST_F(UtilExTest, UnzipSkipsNamesLeadingOutsideWithoutCountingThem)
     }
     EXPECT_FALSE(TempDir::exists("/tmp/evil5"));
     EXPECT_TRUE(log.contains("skipped ../evil"));
+}
+
+TEST_F(UtilExTest, UnzipRefusesEntryNamesTooLongForItsBuffer)
+{
+    // Folders of 200 characters keep every path part within file-system limits.
+    const std::string a(200, 'a');
+    const std::string deep = a + "/" + a + "/" + a + "/" + a + "/" + a + "/" + a + "/" + a + "/" + a + "/" + a + "/" +
+                             a + "/";  // 2010 characters
+    const struct {
+        const char* what;
+        size_t nameLength;
+        bool unpacked;
+    } cases[] = {{"2047 bytes", 2047, true}, {"2048 bytes", 2048, false}, {"2100 bytes", 2100, false}};
+    for (const auto& c : cases) {
+        const std::string name = deep + std::string(c.nameLength - deep.size(), 'f');
+        const std::string zip = _dir / (std::string("long-") + std::to_string(c.nameLength) + ".zip");
+        ASSERT_TRUE(makeZip(zip, {{"first.txt", "1"}, {name, "long"}, {"after.txt", "3"}})) << c.what;
+        const std::string out = _dir / (std::string("long-") + std::to_string(c.nameLength) + "/");
+        LogCapture log;
+        EXPECT_EQ(c.unpacked, UtilEx::unZipFile(zip, out)) << c.what;
+        EXPECT_EQ(c.unpacked, TempDir::exists(out + name)) << c.what;
+        EXPECT_EQ(c.unpacked, TempDir::exists(out + "after.txt")) << c.what;
+        // The name cut to the buffer names no file either.
+        if (!c.unpacked) EXPECT_FALSE(TempDir::exists(out + name.substr(0, 2048))) << c.what;
+        EXPECT_EQ(!c.unpacked, log.contains("UtilEx::unZipFile refused an entry name of")) << c.what;
+    }
 }
 
 TEST_F(UtilExTest, UnzipStopsAtACorruptEntryAndRemovesItsFile)

@@ -384,3 +384,31 @@ TEST_F(DownManagerTest, UnpackingFailsAtTheFirstBadEntryLeavingNothingPartial)
 }
 
 } // namespace
+
+TEST_F(DownManagerTest, EntryNamesOf512BytesOrMoreAreRefused)
+{
+    // Folders of 200 characters keep every path part within file-system limits;
+    // archives list their folders first.
+    const std::string parent =
+        std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(100, 'c') + "/"; // 503 characters
+    const struct {
+        const char* what;
+        size_t nameLength;
+        bool unpacked;
+    } cases[] = {{"511 bytes", 511, true}, {"512 bytes", 512, false}, {"700 bytes, cut to 512 by the buffer", 700, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = scratch / ("long" + std::to_string(n++) + "/");
+        const std::string name = parent + std::string(c.nameLength - parent.size(), 'f');
+        const std::vector<ZipEntry> entries = {
+            {parent.substr(0, 201), ""}, {parent.substr(0, 402), ""}, {parent, ""}, {name, "long"}};
+        ASSERT_TRUE(writeZip(folder + "archive.zip", entries)) << c.what;
+
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.unpacked, manager->decompress(folder + "archive.zip")) << c.what;
+        EXPECT_EQ(c.unpacked, pathExists(folder + name)) << c.what;
+        // Nor does the name as the buffer cut it.
+        if (!c.unpacked) EXPECT_FALSE(pathExists(folder + name.substr(0, 512))) << c.what;
+        EXPECT_EQ(!c.unpacked, log.contains("DownManager : can not extract file " + parent)) << c.what;
+    }
+}

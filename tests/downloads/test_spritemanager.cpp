@@ -249,6 +249,7 @@ TEST_F(SpriteManagerTest, ADownloadedImageThatDoesNotDecodeIsFetchedAfreshByTheN
     sprites->asyncLoadSpriteFrames("packed");
     ASSERT_TRUE(stepUntil([&] { return ended("packed"); }));
     EXPECT_EQ("not an image", readFile(scratch / "res/packed.png"));
+    EXPECT_TRUE(sprites->isFramesLoaded("packed"));
 }
 
 TEST_F(SpriteManagerTest, MissingFilesEndTheRequestWithoutFrames)

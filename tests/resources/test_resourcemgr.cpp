@@ -260,6 +260,7 @@ TEST_F(ResourceMgrTest, ADownloadThatIsNoImageIsRemovedFromNdsAndFetchedAfresh)
 
 TEST_F(ResourceMgrTest, AnUndecodableFileFoundInNdsIsReplacedButOneElsewhereIsLeftAlone)
 {
+    testsupport::LogCapture log;
     // A copy that broke off in an earlier run.
     writeFile(writable / "nds/weapon/3.png", "\x89PNG truncated");
     ASSERT_TRUE(writePng(art / "weapon/3.png", 2, 2));
@@ -275,6 +276,7 @@ TEST_F(ResourceMgrTest, AnUndecodableFileFoundInNdsIsReplacedButOneElsewhereIsLe
     EXPECT_EQ(1u, server.requestCount("/weapon/3.png"));
     EXPECT_EQ(0u, server.requestCount("/weapon/4.png"));
     EXPECT_EQ("not an image", readFile(root / "weapon/4.png"));
+    EXPECT_FALSE(log.contains("weapon/4.png gives no image"));
 }
 
 TEST_F(ResourceMgrTest, FailedAndEmptyDownloadsLeaveNothingInTemp)

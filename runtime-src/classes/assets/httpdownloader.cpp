@@ -40,6 +40,7 @@ struct HttpDownloadItem {
     int timeout = 0;       // seconds; 0 or less means none
     int64_t received = 0;  // body bytes libcurl handed over
     int64_t counted = 0;   // of those, already added to the worker's total
+    int64_t maxBody = HttpDownloader::DEFAULT_MAX_BODY_BYTES;
 };
 
 // The libcurl engine of one downloader: a multi handle and its requests by URL.
@@ -55,6 +56,7 @@ public:
     void update(int ms);
 
     HttpDownloader::Callback callback;
+    int64_t maxBody = HttpDownloader::DEFAULT_MAX_BODY_BYTES;
     int64_t totalSize = 0;
     double size = 0;
     double speed = 0;
@@ -91,6 +93,7 @@ bool HttpDownloadWorker::addRequest(const std::string& url, const std::string& l
     item->url = url;
     item->localPath = localPath;
     item->timeout = timeout;
+    item->maxBody = maxBody;
     if (!startRequest(*item)) return false;
     _items[url] = std::move(item);
     return true;
@@ -174,6 +177,12 @@ size_t HttpDownloadWorker::onWriteData(char* data, size_t size, size_t count, vo
     const size_t bytes = size * count;
     auto* item = static_cast<HttpDownloadItem*>(user);
     if (!data || !item) return bytes;
+    if (static_cast<int64_t>(bytes) > item->maxBody - item->received) {
+        // A count other than bytes makes libcurl end the transfer as an error.
+        cocos2d::log("HttpDownloadWorker::onWriteData: %s passes %lld bytes, stopped", item->url.c_str(),
+                     static_cast<long long>(item->maxBody));
+        return 0;
+    }
     item->received += static_cast<int64_t>(bytes);
     if (item->file) {
         // A short write (full disk) must not pass for a complete file: a
@@ -342,6 +351,13 @@ bool HttpDownloader::setCallback(const Callback& callback)
     _worker->callback = callback;
     return true;
 }
+
+void HttpDownloader::setMaxBodyBytes(int64_t bytes)
+{
+    if (_worker) _worker->maxBody = bytes > 0 ? bytes : DEFAULT_MAX_BODY_BYTES;
+}
+
+int64_t HttpDownloader::getMaxBodyBytes() const { return _worker ? _worker->maxBody : DEFAULT_MAX_BODY_BYTES; }
 
 double HttpDownloader::getDownloadSize() const { return _worker ? _worker->size : 0; }
 

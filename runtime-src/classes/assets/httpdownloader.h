@@ -39,6 +39,13 @@ public:
     // Replaces the completion callback.
     bool setCallback(const Callback& callback);
 
+    // The longest body a request may receive, for requests started after the
+    // call; a longer one fails (size -1, its partial file removed). 64 MB
+    // unless set; 0 or less restores that.
+    static constexpr int64_t DEFAULT_MAX_BODY_BYTES = 64LL * 1024 * 1024;
+    void setMaxBodyBytes(int64_t bytes);
+    int64_t getMaxBodyBytes() const;
+
     // Bytes received and summed average speeds (bytes/s) of the running
     // requests, as of the last step.
     double getDownloadSize() const;

@@ -107,7 +107,8 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
 bool ResourceFetcher::dropDownloaded(const std::string& path)
 {
     const std::string target = PathCheck::join(_root, path, "ResourceFetcher::dropDownloaded");
-    if (target.empty() || !UtilEx::deleteFile(target)) return false;
+    if (target.empty() || !FileUtils::getInstance()->isFileExist(target)) return false;
+    UtilEx::deleteFile(target);
     cocos2d::log("ResourceFetcher::dropDownloaded %s is unusable, removed so that it is downloaded again",
                  target.c_str());
     return true;

@@ -484,9 +484,9 @@ void ResourceMgr::dropUndecodable(const std::string& fullPath, const char* calle
 {
     // Only what this client downloads lives under nds/; files elsewhere in
     // the search paths are never touched.
-    if (fullPath.compare(0, ndsDir.size(), ndsDir) != 0) return;
-    if (UtilEx::deleteFile(fullPath))
-        cocos2d::log("%s %s gives no image, removed so that it is downloaded again", caller, fullPath.c_str());
+    if (fullPath.compare(0, ndsDir.size(), ndsDir) != 0 || !fileUtils->isFileExist(fullPath)) return;
+    UtilEx::deleteFile(fullPath);
+    cocos2d::log("%s %s gives no image, removed so that it is downloaded again", caller, fullPath.c_str());
 }
 
 int ResourceMgr::stepFinishedLoad()

@@ -92,6 +92,13 @@ EntryResult unpackCurrentEntry(unzFile zip, const std::string& zipPath, const st
     }
     const std::string name = withSlashes(rawName);
     const std::string target = destDir + name;
+    // A name cut short by the buffer would name another file.
+    if (info.size_filename >= static_cast<uLong>(kMaxEntryName)) {
+        cocos2d::log("UtilEx::unZipFile refused an entry name of %lu bytes (%s...) in zip file: %s",
+                     static_cast<unsigned long>(info.size_filename), name.substr(0, 64).c_str(), zipPath.c_str());
+        unzCloseCurrentFile(zip);
+        return EntryResult::Failed;
+    }
 
     if (isOutsideName(name)) {
         cocos2d::log("UtilEx::unZipFile skipped %s in zip file: %s", name.c_str(), zipPath.c_str());

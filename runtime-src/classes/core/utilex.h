@@ -37,8 +37,9 @@ public:
 
     // Unpacks every entry of the zip archive into destDir (which ends in a
     // separator). Entries named outside destDir (absolute, a drive letter,
-    // a ".." part) are skipped and not counted. The first entry that cannot be
-    // opened, created, read, written or whose checksum fails stops the unpack:
+    // a ".." part) are skipped and not counted. The first entry whose name is
+    // 2048 bytes or longer, or that cannot be opened, created, read, written or
+    // whose checksum fails stops the unpack:
     // its partial file is removed, the files already written stay, and the
     // result is false.
     static bool unZipFile(const std::string& zipPath, const std::string& destDir,
