@@ -35,6 +35,13 @@ protected:
     }
 };
 
+// The game, not the engine, names its binding prefix and the kept HtmlNode.
+TEST_F(ScriptBindingsTest, TheGamePassesItsNamesToTheScriptLayer)
+{
+    EXPECT_EQ("lua_cocos2dx_orvane_", cocos2d::LuaTypeRegistry::defaultBindingPrefix());
+    EXPECT_STREQ("HtmlNode", cocos2d::LuaTypeRegistry::resolve(nullptr, typeid(int), "HtmlNode"));
+}
+
 TEST_F(ScriptBindingsTest, ScriptsRegisterEventsAndCallTheShapes)
 {
     run("local L = cc.LuaEventListener; assert(L:addLuaEventListener(5, 'rec') == L)");

@@ -96,15 +96,27 @@ void registerGadget(lua_State* L)
 
 } // namespace
 
+// A class declared without a prefix takes the default one, which a game sets
+// to its own before registering (the engine names no game).
 class BindingKitTest : public LuaFixture {
 protected:
     void SetUp() override
     {
         LuaFixture::SetUp();
+        savedPrefix = LuaTypeRegistry::defaultBindingPrefix();
+        LuaTypeRegistry::setDefaultBindingPrefix("lua_kit_");
         registerGadget(L);
         Gadget::destroyed = 0;
         run("g = cc.Gadget:new(4)");
     }
+
+    void TearDown() override
+    {
+        LuaTypeRegistry::setDefaultBindingPrefix(savedPrefix);
+        LuaFixture::TearDown();
+    }
+
+    std::string savedPrefix;
 };
 
 TEST_F(BindingKitTest, ErrorTextsOfEveryFailure)
@@ -114,22 +126,22 @@ TEST_F(BindingKitTest, ErrorTextsOfEveryFailure)
         const char* text;
     };
     const Case cases[] = {
-        {"cc.Gadget.getValue()", "error in function 'lua_cocos2dx_orvane_Gadget_getValue'.\n     argument #1 is"},
-        {"cc.Gadget.getValue({})", "error in function 'lua_cocos2dx_orvane_Gadget_getValue'.\n     argument #1 is 'table'; 'Gadget' expected.\n"},
-        {"cc.Gadget.getValue(nil)", "invalid 'cobj' in function 'lua_cocos2dx_orvane_Gadget_getValue'"},
-        {"g:setFlag(1)", "invalid arguments in function 'lua_cocos2dx_orvane_Gadget_setFlag'"},
-        {"g:setValue(nil)", "invalid arguments in function 'lua_cocos2dx_orvane_Gadget_setValue'"},
+        {"cc.Gadget.getValue()", "error in function 'lua_kit_Gadget_getValue'.\n     argument #1 is"},
+        {"cc.Gadget.getValue({})", "error in function 'lua_kit_Gadget_getValue'.\n     argument #1 is 'table'; 'Gadget' expected.\n"},
+        {"cc.Gadget.getValue(nil)", "invalid 'cobj' in function 'lua_kit_Gadget_getValue'"},
+        {"g:setFlag(1)", "invalid arguments in function 'lua_kit_Gadget_setFlag'"},
+        {"g:setValue(nil)", "invalid arguments in function 'lua_kit_Gadget_setValue'"},
         {"g:getValue(1)", "Gadget:getValue has wrong number of arguments: 1, was expecting 0 \n"},
         {"g:describe()", "Gadget:describe has wrong number of arguments: 0, was expecting 1 \n"},
         {"g:describe('a', true, 1, 9)", "Gadget:describe has wrong number of arguments: 4, was expecting 1 \n"},
         {"g:put({})", "Gadget:put has wrong number of arguments: 1, was expecting 1 \n"},
         {"cc.Gadget:twice()", "Gadget:twice has wrong number of arguments: 0, was expecting 1\n "},
-        {"g:twice(2)", "error in function 'lua_cocos2dx_orvane_Gadget_twice'."},
-        {"cc.Gadget.twice(2)", "error in function 'lua_cocos2dx_orvane_Gadget_twice'."},
+        {"g:twice(2)", "error in function 'lua_kit_Gadget_twice'."},
+        {"cc.Gadget.twice(2)", "error in function 'lua_kit_Gadget_twice'."},
         {"cc.Gadget:pick(g, {})", "Gadget:pick has wrong number of arguments: 2, was expecting 2"},
         {"cc.Gadget:pick(g)", "Gadget:pick has wrong number of arguments: 1, was expecting 2"},
         {"cc.Gadget:new(1, 2)", "Gadget:Gadget has wrong number of arguments: 2, was expecting 0 \n"},
-        {"cc.Gadget:takeAnything(g)", "invalid arguments in function 'lua_cocos2dx_orvane_Gadget_takeAnything'"},
+        {"cc.Gadget:takeAnything(g)", "invalid arguments in function 'lua_kit_Gadget_takeAnything'"},
     };
     for (const auto& c : cases) {
         std::string error = raised(c.code);

@@ -45,8 +45,18 @@ protected:
     void SetUp() override
     {
         LuaFixture::SetUp();
+        savedPrefix = LuaTypeRegistry::defaultBindingPrefix();
+        LuaTypeRegistry::setDefaultBindingPrefix("lua_kit_");
         registerSamples(L);
     }
+
+    void TearDown() override
+    {
+        LuaTypeRegistry::setDefaultBindingPrefix(savedPrefix);
+        LuaFixture::TearDown();
+    }
+
+    std::string savedPrefix;
 };
 
 TEST_F(LuaTrackingTest, AnEngineObjectIsAlwaysTheSameUserdataWhileItLives)
@@ -84,7 +94,7 @@ TEST_F(LuaTrackingTest, ADeadPlainObjectRaisesTheCobjErrorAndAnAddressReuseGetsA
     EXPECT_TRUE(globalBool("old_dead"));
     EXPECT_EQ(9, globalNumber("kind"));
     EXPECT_FALSE(globalBool("same"));
-    EXPECT_EQ("invalid 'cobj' in function 'lua_cocos2dx_orvane_Token_getId'", raised("t:getId()"));
+    EXPECT_EQ("invalid 'cobj' in function 'lua_kit_Token_getId'", raised("t:getId()"));
     other->~OtherToken();
 }
 
@@ -130,9 +140,13 @@ TEST_F(LuaTrackingTest, ARegistrationAfterAPushChangesThePushName)
     EXPECT_STREQ("cc.Later", LuaTypeRegistry::resolve(this, typeid(Late), "cc.Probe"));
 }
 
-TEST_F(LuaTrackingTest, PushNameRuleKeepsHtmlNodeAndUnregisteredNamesPushOneValue)
+TEST_F(LuaTrackingTest, PushNameRuleKeepsTheNamesAskedForAndUnregisteredNamesPushOneValue)
 {
-    EXPECT_STREQ("HtmlNode", LuaTypeRegistry::resolve(nullptr, typeid(int), "HtmlNode"));
+    // The engine keeps no name of its own; the game names the ones to keep.
+    EXPECT_EQ(nullptr, LuaTypeRegistry::resolve(nullptr, typeid(int), "cc.KeptRecord"));
+    LuaTypeRegistry::keepRequestedName("cc.KeptRecord");
+    EXPECT_STREQ("cc.KeptRecord", LuaTypeRegistry::resolve(nullptr, typeid(int), "cc.KeptRecord"));
+    EXPECT_STREQ("cc.KeptRecord", LuaTypeRegistry::resolve(this, typeid(Probe), "cc.KeptRecord"));
     EXPECT_EQ(nullptr, LuaTypeRegistry::resolve(nullptr, typeid(int), "cc.Probe"));
 
     Probe* probe = new Probe();

@@ -12,10 +12,10 @@
 // table, records the type tables and leaves again at the end of the statement):
 //
 //   LuaModule cc(L, "cc");                                    // module table
-//   LuaClass<HtmlParser>(L, "HtmlParser")                      // script name = user type
+//   LuaClass<Gauge>(L, "Gauge")                                // script name = user type
 //       .constructor<>()                                       // `new`, no arguments
-//       .method("getHtmlNode", &HtmlParser::getHtmlNode)       // int -> HtmlNode
-//       .method("parseHtml", &HtmlParser::parseHtml, LuaDefaults(true))
+//       .method("getMarker", &Gauge::getMarker)                // int -> Marker
+//       .method("setLevel", &Gauge::setLevel, LuaDefaults(true))
 //       .function("getAttribute", LuaOverload(                // a static with two
 //            LuaCandidate(getByName), LuaCandidate(getByIndex)))//   overloads, in order
 //       .method("addChild", &Node::addChild, LuaOwned(1));     // callee takes arg 1
@@ -932,8 +932,11 @@ template <class T>
 class LuaClass {
 public:
     LuaClass(lua_State* L, const char* scriptName, const char* userType = nullptr, const char* base = nullptr,
-             const char* bindingPrefix = "lua_cocos2dx_orvane_")
-        : _L(L), _scriptName(scriptName), _userType(userType ? userType : scriptName), _prefix(bindingPrefix)
+             const char* bindingPrefix = nullptr)
+        : _L(L),
+          _scriptName(scriptName),
+          _userType(userType ? userType : scriptName),
+          _prefix(bindingPrefix ? bindingPrefix : LuaTypeRegistry::defaultBindingPrefix())
     {
         luaDeclareType<T>(_userType.c_str());
         tolua_usertype(L, _userType.c_str());

@@ -1,6 +1,6 @@
 #include "scripting/lua/luatyperegistry.h"
 
-#include <cstring>
+#include <vector>
 
 namespace cocos2d {
 
@@ -14,6 +14,19 @@ std::unordered_map<const std::type_info*, const char*>& answers()
 {
     static std::unordered_map<const std::type_info*, const char*> table;
     return table;
+}
+
+// Few names (usually none or one): compared in turn, no allocation per push.
+std::vector<std::string>& keptNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+std::string& bindingPrefix()
+{
+    static std::string prefix = "lua_cocos2dx_";
+    return prefix;
 }
 
 } // namespace
@@ -59,10 +72,33 @@ const char* LuaTypeRegistry::castName(const std::string& scriptName)
 
 const char* LuaTypeRegistry::resolve(const void* object, const std::type_info& runtimeType, const char* requested)
 {
-    if (requested && std::strcmp(requested, "HtmlNode") == 0) return requested;
+    if (requested) {
+        for (const std::string& kept : keptNames()) {
+            if (kept == requested) return requested;
+        }
+    }
     if (!object) return nullptr;
     const char* found = findUserType(runtimeType);
     return found ? found : requested;
+}
+
+void LuaTypeRegistry::keepRequestedName(const std::string& userType)
+{
+    auto& names = keptNames();
+    for (const std::string& kept : names) {
+        if (kept == userType) return;
+    }
+    names.push_back(userType);
+}
+
+void LuaTypeRegistry::setDefaultBindingPrefix(const std::string& prefix)
+{
+    bindingPrefix() = prefix;
+}
+
+const std::string& LuaTypeRegistry::defaultBindingPrefix()
+{
+    return bindingPrefix();
 }
 
 } // namespace cocos2d

@@ -21,10 +21,18 @@ public:
     // The user-type name recorded for a script name, or null.
     static const char* castName(const std::string& scriptName);
 
-    // The push-name rule: "HtmlNode" is kept as asked (its records carry no
-    // run-time type); a null object has no name; otherwise the registered name
-    // of the object's run-time class, else the requested name.
+    // The push-name rule: a name the game asked to keep is pushed as asked
+    // (its records carry no run-time type); a null object has no name;
+    // otherwise the registered name of the object's run-time class, else the
+    // requested name.
     static const char* resolve(const void* object, const std::type_info& runtimeType, const char* requested);
+    static void keepRequestedName(const std::string& userType);
+
+    // The start of the binding names in the error texts of a class declared
+    // without a prefix of its own: the engine family's "lua_cocos2dx_" until
+    // the game sets its own, before it registers its classes.
+    static void setDefaultBindingPrefix(const std::string& prefix);
+    static const std::string& defaultBindingPrefix();
 
     // Change these through registerClass only: findUserType keeps its answers
     // until the next registration.

@@ -5,8 +5,15 @@
 #include "scripting/lua/bindings/luaenginebindings.h"
 #include "scripting/lua/cclua.h"
 
+void registerGameScriptNames()
+{
+    cocos2d::LuaTypeRegistry::setDefaultBindingPrefix("lua_cocos2dx_orvane_");
+    cocos2d::LuaTypeRegistry::keepRequestedName("HtmlNode");
+}
+
 int registerLuaModules(lua_State* L)
 {
+    registerGameScriptNames();
     // Each engine module registers only when _G is a table.
     cocos2d::lua_module_register(L);
     lua_getglobal(L, "_G");

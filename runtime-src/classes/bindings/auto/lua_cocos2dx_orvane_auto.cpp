@@ -1,5 +1,6 @@
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 
+#include "bindings/luamoduleregister.h"
 #include "core/luaeventlistener.h"
 #include "scripting/lua/cclua.h"
 
@@ -46,6 +47,7 @@ void registerLuaEventListener(lua_State* L)
 
 int register_all_cocos2dx_orvane(lua_State* L)
 {
+    registerGameScriptNames();
     tolua_open(L);
     cocos2d::LuaModule cc(L, "cc");
     registerLuaEventListener(L);
