@@ -167,7 +167,12 @@ TEST_F(MapTileLayerTest, MissingTilesAreFetchedLoadedAndPlacedInLaterFrames)
     frame();
     EXPECT_EQ(std::vector<std::string>{"map/0101/0101_r1_c1.jpg"}, drawnTiles());
     EXPECT_EQ(1u, server.requestCount("/map/0101/0101_r1_c1.jpg"));
-    // The tiles missing on the server were asked for once each.
+    // A tile missing on the server is asked for once, however many frames ask.
+    ASSERT_TRUE(stepUntil([&] {
+        map->render(0, 0);
+        return server.requestCount("/map/0101/0101_r2_c2.jpg") > 0;
+    }));
+    for (int i = 0; i < 5; ++i) renderFrame(0, 0);
     EXPECT_EQ(1u, server.requestCount("/map/0101/0101_r2_c2.jpg"));
 }
 
