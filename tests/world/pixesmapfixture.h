@@ -35,7 +35,8 @@ inline std::vector<int> states(const PixesMap& map)
     return out;
 }
 
-class MapTest : public ::testing::Test {
+class MapTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

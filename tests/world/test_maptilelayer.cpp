@@ -16,7 +16,8 @@ bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class MapTileLayerTest : public MapTest {
+class MapTileLayerTest : public MapTest
+{
 protected:
     void SetUp() override
     {

@@ -32,7 +32,9 @@ long peakResidentKiB()
     return usage.ru_maxrss;
 }
 
-class PixesMapFileTest : public MapTest {};
+class PixesMapFileTest : public MapTest
+{
+};
 
 } // namespace
 

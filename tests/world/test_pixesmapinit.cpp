@@ -6,7 +6,8 @@ using namespace maptest;
 
 namespace {
 
-class PixesMapInitTest : public MapTest {
+class PixesMapInitTest : public MapTest
+{
 protected:
     // Records each completion as 1 or 0.
     PixesMap::Completion record()

@@ -11,7 +11,8 @@ using namespace worldtest;
 namespace {
 
 // The own avatar until the avatar's drawing exists: a root sprite the test places.
-class PlacedMainAvatar : public PixesMainAvatar {
+class PlacedMainAvatar : public PixesMainAvatar
+{
 public:
     PlacedMainAvatar(NetGhost* ghost, cocos2d::Sprite* sprite) : PixesMainAvatar(ghost), _sprite(sprite)
     {
@@ -27,7 +28,8 @@ private:
 };
 
 // Records each render call with the screen point it found.
-class RecordingMap : public PixesMap {
+class RecordingMap : public PixesMap
+{
 public:
     struct Call {
         int x, y;
@@ -41,7 +43,8 @@ public:
     std::vector<Call> calls;
 };
 
-class SceneGameTest : public WorldTest {
+class SceneGameTest : public WorldTest
+{
 protected:
     void SetUp() override
     {

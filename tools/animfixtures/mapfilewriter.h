@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-class MapFileWriter {
+class MapFileWriter
+{
 public:
     static constexpr size_t HEADER_SIZE = 15;
 
@@ -28,8 +29,7 @@ public:
     MapFileWriter() = default;
     MapFileWriter(uint16_t w, uint16_t h, std::vector<std::pair<uint8_t, uint8_t>> r)
         : width(w), height(h), runs(std::move(r))
-    {
-    }
+    {}
 
     // Runs that describe the given cells row by row (lengths up to 255).
     static std::vector<std::pair<uint8_t, uint8_t>> runsOf(const std::vector<uint8_t>& cells);

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-class TilePictureWriter {
+class TilePictureWriter
+{
 public:
     // False when the file cannot be written; makes the folders.
     static bool writeJpeg(const std::string& path, int width, int height, uint8_t red, uint8_t green, uint8_t blue);

@@ -19,7 +19,8 @@ class Sprite;
 
 class PixesMap;
 
-class MapTileLayer {
+class MapTileLayer
+{
 public:
     // The sizes follow the map's pixel and window sizes and the tile size of
     // this moment. The two integers are the map file's header words, unused.

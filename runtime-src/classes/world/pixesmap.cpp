@@ -18,10 +18,7 @@ unsigned g_gridWidth = 512;
 unsigned g_gridHeight = 256;
 
 // Little-endian fields of a byte block that is known to be long enough.
-uint16_t readU16(const unsigned char* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
+uint16_t readU16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 int32_t readI32(const unsigned char* p)
 {
@@ -30,27 +27,15 @@ int32_t readI32(const unsigned char* p)
 }
 
 // column * 1000 + row, wrapping like the 32-bit integers of the list's format.
-int blackKey(int column, int row)
-{
-    return int(uint32_t(column) * 1000u + uint32_t(row));
-}
+int blackKey(int column, int row) { return int(uint32_t(column) * 1000u + uint32_t(row)); }
 
-std::string mapPath(const std::string& file)
-{
-    return "map/" + file + ".mapo";
-}
+std::string mapPath(const std::string& file) { return "map/" + file + ".mapo"; }
 
 } // namespace
 
-void PixesMap::setMaxSide(unsigned cells)
-{
-    g_maxSide = cells;
-}
+void PixesMap::setMaxSide(unsigned cells) { g_maxSide = cells; }
 
-unsigned PixesMap::getMaxSide()
-{
-    return g_maxSide;
-}
+unsigned PixesMap::getMaxSide() { return g_maxSide; }
 
 void PixesMap::setGridSize(unsigned width, unsigned height)
 {
@@ -64,15 +49,9 @@ void PixesMap::setGridSize(unsigned width, unsigned height)
     g_gridHeight = height;
 }
 
-unsigned PixesMap::getGridWidth()
-{
-    return g_gridWidth;
-}
+unsigned PixesMap::getGridWidth() { return g_gridWidth; }
 
-unsigned PixesMap::getGridHeight()
-{
-    return g_gridHeight;
-}
+unsigned PixesMap::getGridHeight() { return g_gridHeight; }
 
 PixesMap::PixesMap()
 {
@@ -277,10 +256,7 @@ void PixesMap::setSwitch(uint16_t index, bool on)
     if (index < SWITCH_COUNT) _switches[index] = on ? 1 : 0;
 }
 
-bool PixesMap::getSwitch(uint16_t index) const
-{
-    return index < SWITCH_COUNT && _switches[index] != 0;
-}
+bool PixesMap::getSwitch(uint16_t index) const { return index < SWITCH_COUNT && _switches[index] != 0; }
 
 void PixesMap::initSafeArea(int, int, int, const std::string&)
 {

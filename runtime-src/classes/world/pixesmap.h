@@ -37,7 +37,8 @@ enum MapCellState : int {
     MAP_CELL_MARKED = 3,
 };
 
-class PixesMap : public cocos2d::LuaTrackedObject {
+class PixesMap : public cocos2d::LuaTrackedObject
+{
 public:
     static constexpr int CELL_WIDTH = 48;
     static constexpr int CELL_HEIGHT = 32;

@@ -46,10 +46,7 @@ SceneGame::~SceneGame()
     _shakeLayer = nullptr;
 }
 
-bool SceneGame::init()
-{
-    return Scene::init();
-}
+bool SceneGame::init() { return Scene::init(); }
 
 void SceneGame::raiseEvent(int id)
 {

@@ -11,7 +11,8 @@
 
 #include "cocos2d.h"
 
-class SceneGame : public cocos2d::Scene {
+class SceneGame : public cocos2d::Scene
+{
 public:
     static constexpr int EVENT_ENTER = 12;
     static constexpr int EVENT_EXIT = 13;
