@@ -165,4 +165,43 @@ TEST_F(EventSurfaceTest, EventsPushedToScriptsDieWithTheirFrame)
     EXPECT_EQ("invalid 'cobj' in function 'lua_cocos2dx_EventCustom_getEventName'", raised("kept:getEventName()"));
 }
 
+// A clone keeps hearing with the original's functions after the original
+// dies, and holds its own handlers, released with the clone.
+TEST_F(EventSurfaceTest, ClonedListenersKeepTheirHandlersAfterTheOriginalDies)
+{
+    run("heard = {}\n"
+        "d = cc.Director:getInstance():getEventDispatcher()\n"
+        "c1 = cc.EventListenerCustom:create('ping', function() heard[#heard + 1] = 'custom' end)\n"
+        "k1 = cc.EventListenerKeyboard:create()\n"
+        "k1:registerScriptHandler(function() heard[#heard + 1] = 'key' end, cc.Handler.EVENT_KEYBOARD_PRESSED)\n"
+        "m1 = cc.EventListenerMouse:create()\n"
+        "m1:registerScriptHandler(function() heard[#heard + 1] = 'mouse' end, cc.Handler.EVENT_MOUSE_DOWN)\n"
+        "c2, k2, m2 = c1:clone(), k1:clone(), m1:clone()\n"
+        "for _, l in ipairs({c2, k2, m2}) do d:addEventListenerWithFixedPriority(l, 1) end");
+    using HT = ScriptHandlerMgr::HandlerType;
+    const int original = handlerOf("c1", HT::EVENT_CUSTOM);
+    const int cloned = handlerOf("c2", HT::EVENT_CUSTOM);
+    EXPECT_NE(0, cloned);
+    EXPECT_NE(original, cloned);
+    EXPECT_NE(0, handlerOf("k2", HT::EVENT_KEYBOARD_PRESSED));
+    EXPECT_NE(0, handlerOf("m2", HT::EVENT_MOUSE_DOWN));
+
+    frame();  // the originals were never added: the pool drops them
+    EXPECT_EQ("true true true", eval("tostring(tolua.isnull(c1)) .. ' ' .. tostring(tolua.isnull(k1)) .. ' ' .. "
+                                     "tostring(tolua.isnull(m1))"));
+    EXPECT_FALSE(handlerAlive(original));
+
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    dispatcher->dispatchCustomEvent("ping");
+    EventKeyboard pressed(EventKeyboard::KeyCode::KEY_A, true);
+    dispatcher->dispatchEvent(&pressed);
+    EventMouse down(EventMouse::MouseEventType::MOUSE_DOWN);
+    dispatcher->dispatchEvent(&down);
+    EXPECT_EQ("custom key mouse", eval("table.concat(heard, ' ')"));
+
+    run("d:removeEventListener(c2)");
+    frame();
+    EXPECT_FALSE(handlerAlive(cloned));
+}
+
 } // namespace

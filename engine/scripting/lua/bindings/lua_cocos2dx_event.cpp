@@ -1,6 +1,9 @@
 // Script rows of cc.Touch, the events, cc.EventDispatcher and the listeners.
-// A listener's script handlers are kept per (listener, handler type) and go
-// with the listener; the native callbacks look them up at each event.
+// A listener's script handlers are registered per (listener, handler type)
+// and go with the listener; each native callback owns its own reference to the
+// function it calls, so a clone (which copies the callbacks) keeps hearing
+// after the original dies, and a clone made by a script registers copies of
+// the handlers under its own key.
 
 #include <memory>
 #include <vector>
@@ -70,28 +73,16 @@ void touchOneByOneHandler(EventListenerTouchOneByOne* self, LuaFunction fn, int 
         return;
     }
     auto handlerType = static_cast<HandlerType>(type);
-    luabind::setObjectHandler(self, fn, handlerType);
+    auto ref = luabind::ownObjectHandler(self, fn, handlerType);
+    // The call's result is the began handler's claim of the touch.
+    auto callback = [ref](Touch* touch, Event* event) {
+        return luabind::callHandler(ref, pushObjects(touch, event)) != 0;
+    };
     switch (handlerType) {
-    case HandlerType::EVENT_TOUCH_BEGAN:
-        self->onTouchBegan = [self](Touch* touch, Event* event) {
-            return luabind::callObjectHandler(self, HandlerType::EVENT_TOUCH_BEGAN, pushObjects(touch, event)) != 0;
-        };
-        break;
-    case HandlerType::EVENT_TOUCH_MOVED:
-        self->onTouchMoved = [self](Touch* touch, Event* event) {
-            luabind::callObjectHandler(self, HandlerType::EVENT_TOUCH_MOVED, pushObjects(touch, event));
-        };
-        break;
-    case HandlerType::EVENT_TOUCH_ENDED:
-        self->onTouchEnded = [self](Touch* touch, Event* event) {
-            luabind::callObjectHandler(self, HandlerType::EVENT_TOUCH_ENDED, pushObjects(touch, event));
-        };
-        break;
-    default:
-        self->onTouchCancelled = [self](Touch* touch, Event* event) {
-            luabind::callObjectHandler(self, HandlerType::EVENT_TOUCH_CANCELLED, pushObjects(touch, event));
-        };
-        break;
+    case HandlerType::EVENT_TOUCH_BEGAN: self->onTouchBegan = callback; break;
+    case HandlerType::EVENT_TOUCH_MOVED: self->onTouchMoved = callback; break;
+    case HandlerType::EVENT_TOUCH_ENDED: self->onTouchEnded = callback; break;
+    default: self->onTouchCancelled = callback; break;
     }
 }
 
@@ -102,9 +93,9 @@ void touchAllAtOnceHandler(EventListenerTouchAllAtOnce* self, LuaFunction fn, in
         return;
     }
     auto handlerType = static_cast<HandlerType>(type);
-    luabind::setObjectHandler(self, fn, handlerType);
-    auto callback = [self, handlerType](const std::vector<Touch*>& touches, Event* event) {
-        luabind::callObjectHandler(self, handlerType, pushTouchesAndEvent(touches, event));
+    auto ref = luabind::ownObjectHandler(self, fn, handlerType);
+    auto callback = [ref](const std::vector<Touch*>& touches, Event* event) {
+        luabind::callHandler(ref, pushTouchesAndEvent(touches, event));
     };
     switch (handlerType) {
     case HandlerType::EVENT_TOUCHES_BEGAN: self->onTouchesBegan = callback; break;
@@ -121,10 +112,8 @@ void mouseHandler(EventListenerMouse* self, LuaFunction fn, int type)
         return;
     }
     auto handlerType = static_cast<HandlerType>(type);
-    luabind::setObjectHandler(self, fn, handlerType);
-    auto callback = [self, handlerType](EventMouse* event) {
-        luabind::callObjectHandler(self, handlerType, pushObjects(event));
-    };
+    auto ref = luabind::ownObjectHandler(self, fn, handlerType);
+    auto callback = [ref](EventMouse* event) { luabind::callHandler(ref, pushObjects(event)); };
     switch (handlerType) {
     case HandlerType::EVENT_MOUSE_DOWN: self->onMouseDown = callback; break;
     case HandlerType::EVENT_MOUSE_UP: self->onMouseUp = callback; break;
@@ -140,9 +129,9 @@ void keyboardHandler(EventListenerKeyboard* self, LuaFunction fn, int type)
         return;
     }
     auto handlerType = static_cast<HandlerType>(type);
-    luabind::setObjectHandler(self, fn, handlerType);
-    auto callback = [self, handlerType](EventKeyboard::KeyCode key, Event* event) {
-        luabind::callObjectHandler(self, handlerType, [key, event](lua_State* L) {
+    auto ref = luabind::ownObjectHandler(self, fn, handlerType);
+    auto callback = [ref](EventKeyboard::KeyCode key, Event* event) {
+        luabind::callHandler(ref, [key, event](lua_State* L) {
             lua_pushinteger(L, static_cast<int>(key));
             pushNativeObject(L, "cc.Event", event);
             return 2;
@@ -152,20 +141,26 @@ void keyboardHandler(EventListenerKeyboard* self, LuaFunction fn, int type)
     else self->onKeyReleased = callback;
 }
 
-// The listener's callback finds its handler through the listener itself.
 EventListenerCustom* createCustomListener(const std::string& eventName, LuaFunction fn)
 {
-    auto self = std::make_shared<EventListenerCustom*>(nullptr);
-    EventListenerCustom* listener = EventListenerCustom::create(eventName, [self](EventCustom* event) {
-        if (*self) luabind::callObjectHandler(*self, HandlerType::EVENT_CUSTOM, pushObjects(event));
-    });
+    auto ref = LuaHandlerRef::copyOf(fn.handler);
+    EventListenerCustom* listener = EventListenerCustom::create(
+        eventName, [ref](EventCustom* event) { luabind::callHandler(ref, pushObjects(event)); });
     if (!listener) {
         LuaStack::releaseFunction(luabind::liveState(), fn.handler);
         return nullptr;
     }
-    *self = listener;
     luabind::setObjectHandler(listener, fn, HandlerType::EVENT_CUSTOM);
     return listener;
+}
+
+// A script's clone hears with copies of the original's handlers, registered
+// under the clone's own key.
+EventListener* cloneListener(EventListener* self)
+{
+    EventListener* copy = self->clone();
+    luabind::copyObjectHandlers(self, copy, HandlerType::EVENT_TOUCH_BEGAN, HandlerType::EVENT_CUSTOM);
+    return copy;
 }
 
 void registerTouch(lua_State* L)
@@ -217,7 +212,7 @@ void registerListeners(lua_State* L)
         .method("setEnabled", &EventListener::setEnabled)
         .method("isEnabled", &EventListener::isEnabled)
         .method("checkAvailable", &EventListener::checkAvailable)
-        .method("clone", &EventListener::clone)
+        .method("clone", cloneListener)
         .method("isRegistered", &EventListener::isRegistered)
         .method("getType", [](EventListener* self) { return static_cast<int>(self->getType()); });
     LuaClass<EventListenerTouchOneByOne>(L, "EventListenerTouchOneByOne", "cc.EventListenerTouchOneByOne",

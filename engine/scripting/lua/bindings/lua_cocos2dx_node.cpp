@@ -33,20 +33,17 @@ const char* nodeEventName(int event)
     }
 }
 
-void sendNodeEvent(Node* node, int event)
-{
-    const char* name = nodeEventName(event);
-    if (!name) return;
-    luabind::callObjectHandler(node, HandlerType::NODE, [name](lua_State* L) {
-        lua_pushstring(L, name);
-        return 1;
-    });
-}
-
 void registerScriptHandler(Node* node, LuaFunction fn)
 {
-    luabind::setObjectHandler(node, fn, HandlerType::NODE);
-    node->setScriptEventCallback([node](int event) { sendNodeEvent(node, event); });
+    auto ref = luabind::ownObjectHandler(node, fn, HandlerType::NODE);
+    node->setScriptEventCallback([ref](int event) {
+        const char* name = nodeEventName(event);
+        if (!name) return;
+        luabind::callHandler(ref, [name](lua_State* L) {
+            lua_pushstring(L, name);
+            return 1;
+        });
+    });
 }
 
 void unregisterScriptHandler(Node* node)
@@ -66,10 +63,10 @@ void scheduleUpdateWithPriorityLua(Node* node, LuaFunction fn, int priority)
         return;
     }
     node->unscheduleUpdate();
-    luabind::setObjectHandler(node, fn, HandlerType::SCHEDULE);
+    auto ref = luabind::ownObjectHandler(node, fn, HandlerType::SCHEDULE);
     scheduler->schedulePerFrame(
-        [node](float dt) {
-            luabind::callObjectHandler(node, HandlerType::SCHEDULE, [dt](lua_State* L) {
+        [ref](float dt) {
+            luabind::callHandler(ref, [dt](lua_State* L) {
                 lua_pushnumber(L, dt);
                 return 1;
             });

@@ -43,9 +43,9 @@ TextVAlignment toVAlignment(int value)
 
 void addTouchEventListener(Widget* self, LuaFunction fn)
 {
-    luabind::setObjectHandler(self, fn, HandlerType::WIDGET_TOUCH);
-    self->addTouchEventListener([self](Ref* sender, Widget::TouchEventType type) {
-        luabind::callObjectHandler(self, HandlerType::WIDGET_TOUCH, [sender, type](lua_State* L) {
+    auto ref = luabind::ownObjectHandler(self, fn, HandlerType::WIDGET_TOUCH);
+    self->addTouchEventListener([ref](Ref* sender, Widget::TouchEventType type) {
+        luabind::callHandler(ref, [sender, type](lua_State* L) {
             pushNativeObject(L, "ccui.Widget", sender);
             lua_pushinteger(L, static_cast<int>(type));
             return 2;
@@ -55,9 +55,9 @@ void addTouchEventListener(Widget* self, LuaFunction fn)
 
 void addClickEventListener(Widget* self, LuaFunction fn)
 {
-    luabind::setObjectHandler(self, fn, kClickHandler);
-    self->addClickEventListener([self](Ref* sender) {
-        luabind::callObjectHandler(self, kClickHandler, [sender](lua_State* L) {
+    auto ref = luabind::ownObjectHandler(self, fn, kClickHandler);
+    self->addClickEventListener([ref](Ref* sender) {
+        luabind::callHandler(ref, [sender](lua_State* L) {
             pushNativeObject(L, "ccui.Widget", sender);
             return 1;
         });

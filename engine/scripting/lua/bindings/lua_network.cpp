@@ -186,10 +186,9 @@ void registerXMLHttpRequest(lua_State* L)
         .method("getAllResponseHeaders", &XMLHttpRequest::getAllResponseHeaders)
         .method("registerScriptHandler",
                 [](XMLHttpRequest* self, LuaFunction fn) {
-                    luabind::setObjectHandler(self, fn, kReadyStateHandler);
-                    self->setOnReadyStateChange([self] {
-                        luabind::callObjectHandler(self, kReadyStateHandler, [](lua_State*) { return 0; });
-                    });
+                    auto ref = luabind::ownObjectHandler(self, fn, kReadyStateHandler);
+                    self->setOnReadyStateChange(
+                        [ref] { luabind::callHandler(ref, [](lua_State*) { return 0; }); });
                 })
         .method("unregisterScriptHandler", [](XMLHttpRequest* self) {
             ScriptHandlerMgr::getInstance()->removeObjectHandler(self, kReadyStateHandler);
