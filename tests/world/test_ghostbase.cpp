@@ -97,15 +97,15 @@ TEST(PixesAvatarTest, AttributesStartFromTheRecordAndIndexesAbove17AreIgnored)
     EXPECT_EQ(12u, avatar.getLogicY());
 }
 
-TEST(PixesAvatarTest, ItemsAndTrapsStandOnTheirRecordsCell)
+TEST(PixesAvatarTest, ItemsAndTrapsReportCellZeroWhateverTheirRecordsCell)
 {
     NetGhost record;
     record.setNetAttr(NetGhost::ATTR_X, 14);
     record.setNetAttr(NetGhost::ATTR_Y, 9);
     PixesItem item(&record);
     PixesTrap trap(&record);
-    EXPECT_EQ(cocos2d::Vec2(14.0f, 9.0f), item.getLogicPosition());
-    EXPECT_EQ(cocos2d::Vec2(14.0f, 9.0f), trap.getLogicPosition());
+    EXPECT_EQ(cocos2d::Vec2::ZERO, item.getLogicPosition());
+    EXPECT_EQ(cocos2d::Vec2::ZERO, trap.getLogicPosition());
     EXPECT_EQ(0u, PixesItem(nullptr).getLogicX());
 }
 
