@@ -262,3 +262,38 @@ TEST_F(AnimManagerTest, IdsBeyond32BitsAreRefusedAndLargeFileIdsKeepTheirSpriteK
     EXPECT_EQ("2500000001", sprite->getKey());
     EXPECT_EQ("fashion/2000000001.png", sprite->getPath());
 }
+
+TEST_F(AnimManagerTest, ASpriteDestroyedByAnotherSpritesLoadCompletionIsNeverCalled)
+{
+    // Two sprites wait for one texture; the first to start destroys the
+    // second, whose completion comes next in the same delivery.
+    // A table of its own, so no earlier test has its animation cached, and a
+    // texture the server has: both requests wait for its download.
+    writeFile(root / "cloth/900.plist", plistOf(4));
+    BinManager::getInstance()->loadPlist(0, "cloth/900");
+    ASSERT_TRUE(writePng(art / "cloth/900.png", 8, 4));
+    AnimateSprite* first = anim->createAnimateSprite(0, 9, 2, 0.5f, 1, false, 0);
+    AnimateSprite* second = anim->createAnimateSprite(0, 9, 2, 0.5f, 1, false, 0);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    first->retain();
+    second->retain();
+    ASSERT_NE(0, first->getRequestId());
+    ASSERT_NE(0, second->getRequestId());
+    int started = 0;
+    first->addEventListener([&](AnimateSprite*, AnimateEventType type, int) {
+        if (type != ANIMATE_EVENT_START) return;
+        ++started;
+        if (second) second->release();
+        second = nullptr;
+    });
+    second->addEventListener([&](AnimateSprite*, AnimateEventType type, int) {
+        if (type == ANIMATE_EVENT_START) ++started;
+    });
+    ASSERT_TRUE(stepUntil([&] { return started > 0; }));
+    for (int i = 0; i < 3; ++i) stepFrame();
+    EXPECT_EQ(1, started);
+    EXPECT_EQ(nullptr, second);
+    EXPECT_TRUE(first->isStart());
+    first->release();
+}
