@@ -1,5 +1,7 @@
 #include "base/director.h"
 
+#include <algorithm>
+
 #include "2d/actionmanager.h"
 #include "2d/scene.h"
 #include "2d/spriteframecache.h"
@@ -162,21 +164,9 @@ void Director::replaceScene(Scene* scene)
         runWithScene(scene);
         return;
     }
-    if (scene == _nextScene) return;
-    if (_nextScene) {
-        // A scene that was about to come in never shows.
-        if (_nextScene->isRunning()) _nextScene->onExit();
-        _nextScene->cleanup();
-        _nextScene = nullptr;
-    }
-    _sendCleanupToScene = true;
     scene->retain();
-    if (_scenesStack.empty()) {
-        _scenesStack.push_back(scene);
-    } else {
-        _scenesStack.back()->release();
-        _scenesStack.back() = scene;
-    }
+    if (!_scenesStack.empty()) popStack();
+    _scenesStack.push_back(scene);
     _nextScene = scene;
 }
 
@@ -186,7 +176,6 @@ void Director::pushScene(Scene* scene)
         log("Director::pushScene: null scene");
         return;
     }
-    _sendCleanupToScene = false;
     scene->retain();
     _scenesStack.push_back(scene);
     _nextScene = scene;
@@ -200,10 +189,10 @@ void Director::popScene()
     }
     popStack();
     if (_scenesStack.empty()) {
+        _nextScene = nullptr;
         end();
         return;
     }
-    _sendCleanupToScene = true;
     _nextScene = _scenesStack.back();
 }
 
@@ -222,43 +211,59 @@ void Director::popToSceneStackLevel(int level)
         end();
         return;
     }
-    auto count = static_cast<int>(_scenesStack.size());
-    if (level >= count) return;
-
-    // The running scene leaves through the scene switch, the others here.
-    if (_scenesStack.back() == _runningScene) {
-        popStack();
-        --count;
-    }
-    while (count > level) {
-        Scene* current = _scenesStack.back();
-        if (current->isRunning()) current->onExit();
-        current->cleanup();
-        popStack();
-        --count;
-    }
+    if (static_cast<size_t>(level) >= _scenesStack.size()) return;
+    while (_scenesStack.size() > static_cast<size_t>(level)) popStack();
     _nextScene = _scenesStack.back();
-    _sendCleanupToScene = true;
+}
+
+bool Director::isSendCleanupToScene() const
+{
+    return _runningScene && !isInStack(_runningScene);
+}
+
+bool Director::isInStack(const Scene* scene) const
+{
+    return std::find(_scenesStack.begin(), _scenesStack.end(), scene) != _scenesStack.end();
 }
 
 void Director::popStack()
 {
-    Scene* top = _scenesStack.back();
+    // The stack's reference moves to the leaving list; the scene is cleaned up
+    // at the switch unless a later request in the frame brings it back.
+    _leavingScenes.push_back(_scenesStack.back());
     _scenesStack.pop_back();
-    top->release();
 }
 
+void Director::dropLeavingScenes(const Scene* skip)
+{
+    std::vector<Scene*> leaving;
+    leaving.swap(_leavingScenes);
+    for (auto it = leaving.begin(); it != leaving.end(); ++it) {
+        Scene* scene = *it;
+        if (scene == skip || isInStack(scene) || std::find(leaving.begin(), it, scene) != it) continue;
+        if (scene->isRunning()) scene->onExit();
+        scene->cleanup();
+    }
+    for (Scene* scene : leaving) scene->release();
+}
+
+// Applies every request of the frame at once, with the result of applying
+// them one per frame: the running scene exits, and is cleaned up only when it
+// left the stack; scenes that left the stack without running are cleaned up;
+// an incoming scene that already runs is left alone.
 void Director::setNextScene()
 {
     Scene* next = _nextScene;
     _nextScene = nullptr;
+    dropLeavingScenes(_runningScene);
+    if (next == _runningScene) return;
     next->retain();
     if (Scene* old = _runningScene) {
         if (old->isRunning()) {
             old->onExitTransitionDidStart();
             old->onExit();
         }
-        if (_sendCleanupToScene) old->cleanup();
+        if (!isInStack(old)) old->cleanup();
         old->release();
     }
     _runningScene = next;
@@ -382,7 +387,8 @@ void Director::destroyTextureCache()
 
 void Director::purgeDirector()
 {
-    if (Scene* running = _runningScene) {
+    Scene* running = _runningScene;
+    if (running) {
         _runningScene = nullptr;
         if (running->isRunning()) {
             running->onExitTransitionDidStart();
@@ -392,7 +398,10 @@ void Director::purgeDirector()
         running->release();
     }
     _nextScene = nullptr;
-    while (!_scenesStack.empty()) popStack();
+    std::vector<Scene*> stack;
+    stack.swap(_scenesStack);
+    dropLeavingScenes(running);
+    for (Scene* scene : stack) scene->release();
     stopAnimation();
 
     _scheduler->unscheduleAll();

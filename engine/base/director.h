@@ -11,7 +11,8 @@
 //   it and the view submits it) -> after-visit event
 //   -> after-draw event -> the current autorelease pool is drained.
 // While paused, the three update steps are skipped and drawing goes on.
-// Scene changes asked for during a frame take effect at the next draw step.
+// Scene changes asked for during a frame take effect at the next draw step,
+// all at once and with the result they would have one per frame.
 
 #include "base/ref.h"
 #include "math/size.h"
@@ -65,7 +66,8 @@ public:
     void popScene();
     void popToRootScene();
     void popToSceneStackLevel(int level);
-    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    // Whether the running scene is cleaned up at the pending switch (it left the stack).
+    bool isSendCleanupToScene() const;
 
     // One frame with the real elapsed time since the last one (Clock). Purges
     // the director instead when end() was called.
@@ -112,7 +114,12 @@ private:
     bool init();
     void drawScene();
     void setNextScene();
+    // Moves the top scene, with the stack's reference, to the leaving scenes.
     void popStack();
+    bool isInStack(const Scene* scene) const;
+    // Cleans up the leaving scenes that did not come back to the stack, but
+    // not `skip` (the running scene, which its caller handles), and releases them.
+    void dropLeavingScenes(const Scene* skip);
     void calculateDeltaTime();
     // Stops the loader thread and drops the cache's references.
     void destroyTextureCache();
@@ -133,8 +140,10 @@ private:
     // Retained; the last one is the top.
     std::vector<Scene*> _scenesStack;
     Scene* _runningScene = nullptr;
+    // The stack's top once requests were made since the last switch.
     Scene* _nextScene = nullptr;
-    bool _sendCleanupToScene = false;
+    // Taken off the stack since the last switch (retained, possibly repeated).
+    std::vector<Scene*> _leavingScenes;
 
     float _animationInterval = 1.0f / 60.0f;
     bool _invalid = false;

@@ -153,6 +153,119 @@ TEST_F(SceneStack, ActionManagerIsTheFirstSystemUpdate)
     EXPECT_EQ(order, (std::vector<std::string>{"action", "system"}));
 }
 
+// One scene-stack request, in the order a script makes them.
+struct StackOp {
+    enum Kind { PUSH, REPLACE, POP, POP_TO_ROOT } kind;
+    int scene = -1; // index into the case's scenes for PUSH and REPLACE
+};
+
+struct StackCase {
+    const char* name;
+    std::vector<StackOp> setup; // made one per frame before the requests under test
+    std::vector<StackOp> ops;
+};
+
+// What the requests left behind: the running scene, and per scene whether it
+// runs, whether its action survived (cleanup drops it) and its reference count
+// (the stack's and the running slot's references, besides the test's).
+std::string stackState(Director* director, const std::vector<Scene*>& scenes)
+{
+    std::string state;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        Scene* scene = scenes[i];
+        if (scene == director->getRunningScene()) state += "running=" + std::to_string(i) + " ";
+        state += std::to_string(i) + ":" + (scene->isRunning() ? "on" : "off") + "/" +
+                 std::to_string(director->getActionManager()->getNumberOfRunningActionsInTarget(scene)) + "/" +
+                 std::to_string(scene->getReferenceCount()) + " ";
+    }
+    return state;
+}
+
+void applyStackOp(Director* director, const StackOp& op, const std::vector<Scene*>& scenes)
+{
+    switch (op.kind) {
+    case StackOp::PUSH: director->pushScene(scenes[static_cast<size_t>(op.scene)]); break;
+    case StackOp::REPLACE: director->replaceScene(scenes[static_cast<size_t>(op.scene)]); break;
+    case StackOp::POP: director->popScene(); break;
+    case StackOp::POP_TO_ROOT: director->popToRootScene(); break;
+    }
+}
+
+// Runs scene 0, the setup requests one per frame, then the requests under
+// test either all in one frame or one per frame; returns the final state.
+std::string runStackCase(const StackCase& c, bool oneFrame)
+{
+    Director::destroyInstance();
+    Director* director = Director::getInstance();
+    std::vector<Scene*> scenes;
+    for (int i = 0; i < 4; ++i) {
+        Scene* scene = Scene::create();
+        scene->retain();
+        scene->runAction(RepeatForever::create(DelayTime::create(1.0f)));
+        scenes.push_back(scene);
+    }
+    director->runWithScene(scenes[0]);
+    director->stepFrame(0.0f);
+    for (const StackOp& op : c.setup) {
+        applyStackOp(director, op, scenes);
+        director->stepFrame(0.0f);
+    }
+    for (const StackOp& op : c.ops) {
+        applyStackOp(director, op, scenes);
+        if (!oneFrame) director->stepFrame(0.0f);
+    }
+    director->stepFrame(0.0f);
+    std::string state = stackState(director, scenes);
+    Director::destroyInstance();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    for (Scene* scene : scenes) scene->release();
+    return state;
+}
+
+// Requests made in one frame leave the stack, the running scene and each
+// scene's cleanup exactly as the same requests made one per frame.
+TEST(SceneStackRequests, SeveralInOneFrameEqualTheSameOnePerFrame)
+{
+    using Op = StackOp;
+    const StackCase cases[] = {
+        {"push then pop", {}, {{Op::PUSH, 1}, {Op::POP}}},
+        {"push then replace", {}, {{Op::PUSH, 1}, {Op::REPLACE, 2}}},
+        {"replace then push", {}, {{Op::REPLACE, 1}, {Op::PUSH, 2}}},
+        {"push, push, pop", {}, {{Op::PUSH, 1}, {Op::PUSH, 2}, {Op::POP}}},
+        {"pop then push", {{Op::PUSH, 1}}, {{Op::POP}, {Op::PUSH, 2}}},
+        {"pop then replace", {{Op::PUSH, 1}}, {{Op::POP}, {Op::REPLACE, 2}}},
+        {"replace then pop", {{Op::PUSH, 1}}, {{Op::REPLACE, 2}, {Op::POP}}},
+        {"pop to root then push", {{Op::PUSH, 1}, {Op::PUSH, 2}}, {{Op::POP_TO_ROOT}, {Op::PUSH, 3}}},
+        {"push then pop to root", {{Op::PUSH, 1}}, {{Op::PUSH, 2}, {Op::POP_TO_ROOT}}},
+        {"replace twice then push", {}, {{Op::REPLACE, 1}, {Op::REPLACE, 2}, {Op::PUSH, 3}}},
+    };
+    for (const StackCase& c : cases) {
+        EXPECT_EQ(runStackCase(c, true), runStackCase(c, false)) << c.name;
+    }
+}
+
+// The incoming scene being the one that runs changes nothing: it neither
+// exits nor is cleaned up, whether it comes back through a pop or is named again.
+TEST_F(SceneStack, RequestsEndingOnTheRunningSceneLeaveItAlone)
+{
+    Scene* a = recordingScene("A", &log);
+    director->runWithScene(a);
+    director->stepFrame(0.0f);
+    a->runAction(RepeatForever::create(DelayTime::create(1.0f)));
+    log.clear();
+
+    director->pushScene(recordingScene("B", &log));
+    director->popScene();
+    director->stepFrame(0.0f);
+    director->replaceScene(a);
+    director->stepFrame(0.0f);
+
+    EXPECT_EQ(log, (Log{"B cleanup"}));
+    EXPECT_EQ(director->getRunningScene(), a);
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_EQ(director->getActionManager()->getNumberOfRunningActionsInTarget(a), 1);
+}
+
 struct PolicyCase {
     const char* name;
     ResolutionPolicy policy;
