@@ -1,6 +1,7 @@
 // Writes the animation fixture set into the folder given as the only argument:
 // frame-table files and their manifests, an offset file, the seven text tables
-// under biz/, one plist per sprite-sheet format and a sprite sheet. Every byte
+// under biz/, one plist per sprite-sheet format, a sprite sheet and the
+// avatar set (AvatarSheetWriter). Every byte
 // follows the published file layouts; nothing here uses the client's loaders.
 //
 // A manifest (<table>.manifest) lists, one per line:
@@ -18,6 +19,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+#include "avatarsheetwriter.h"
 
 namespace {
 
@@ -330,7 +333,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool ok = writeFrames0() && writeHostile() && writeNegativeCount() && writeTexts() && writePlists() &&
-                    writeSheet();
+                    writeSheet() && AvatarSheetWriter::write(g_root);
     if (!ok) {
         std::fprintf(stderr, "animfixtures: writing into %s failed\n", g_root.c_str());
         return 1;

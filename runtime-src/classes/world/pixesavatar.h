@@ -7,19 +7,41 @@
 //    2 action state        10, 11 creature look    15 gone
 //    3, 4 current cell     12 auto-move kind       16 input flag
 //    5 facing direction    13 set after attach     17 start of the action
-// The drawing, the action machine and the notices are filled in by their own
-// classes' work; here each virtual operation has its base behaviour.
+//
+// Drawn as a root sprite on the ghost layer holding the shadow sprite (z -10),
+// the name holder (z 10) and up to nine animated part sprites (AvatarPart
+// order, restacked per direction each frame). One action is performed at a
+// time; the others wait in the queue. A walk or run moves the root for as long
+// as the body animation lasts, and a timed CallFunc on the root ends it and
+// starts the next queued action. Main thread only.
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
+#include "assets/animatesprite.h"
 #include "world/actioninfo.h"
 #include "world/pixesghost.h"
 
-class PixesAvatar : public PixesGhost {
+class AnimateInfo;
+namespace cocos2d {
+class Label;
+namespace ui {
+class LoadingBar;
+}
+} // namespace cocos2d
+
+class PixesAvatar : public PixesGhost
+{
 public:
     static constexpr unsigned PATTR_COUNT = 18;
+    static constexpr int PART_COUNT = 9;
+    static constexpr int DIRECTION_COUNT = 8;
+    // Body looks from here on are creature looks (no fight stance).
+    static constexpr int CREATURE_LOOK = 30000;
+    static constexpr double FIGHT_STANCE_MS = 1200.0;
 
     enum PAttrIndex : unsigned {
         PATTR_ID = 0,
@@ -41,16 +63,38 @@ public:
         PATTR_ACTION_START = 17,
     };
 
+    enum AvatarPart : int {
+        PART_BODY = 0,
+        PART_WEAPON = 1,
+        PART_MOUNT = 2,
+        PART_WING = 3,
+        PART_SHADOW = 4,
+    };
+
+    // Folder of each part's animation files.
+    static const char* const kPartFolders[PART_COUNT];
+    // [fight stance][direction]: the parts from bottom (z 0) to top (z 8).
+    static const int16_t kPartLayerOrder[2][DIRECTION_COUNT][PART_COUNT];
+
     // At most one avatar rebuilds its name label per frame; GhostManager
     // clears this at the start of every full render.
     static bool nameRebuiltThisFrame;
 
     // PAttr[0] = the record's id, PAttr[1] = its type; the rest 0. ghost must not be null.
     explicit PixesAvatar(NetGhost* ghost);
-    ~PixesAvatar() override = default;
+    ~PixesAvatar() override;
 
+    cocos2d::Sprite* getSprite() override { return root; }
+    void setLogicPosition(unsigned x, unsigned y) override;
     unsigned getLogicX() const override;
     unsigned getLogicY() const override;
+    // A second attach without a detach, and a null parent, are refused.
+    void attach(cocos2d::Node* parent) override;
+    void detach() override;
+    bool handleTouch(cocos2d::Vec2 point) override;
+    bool handleTouchPixels(cocos2d::Vec2 point) override;
+    void toBeSelected(bool selected) override;
+    void onRender(float dt) override;
 
     // Actions: the avatar takes ownership of what it is handed.
     virtual void pushAction(std::unique_ptr<ActionInfo> action);
@@ -100,6 +144,72 @@ public:
     virtual int PAttr(unsigned index) const;
     virtual void setPAttr(unsigned index, int value);
 
+    // The sprite of a part (0 to 8), null when it has none or the index is larger.
+    AnimateSprite* getDressSprite(uint16_t part) const;
+    bool isEffect(const std::string& name) const;
+    void remEffect(const std::string& name);
+
+    // Read-outs for the world's own users (the scene, tests).
+    AnimateSprite* getShadowSprite() const { return shadow; }
+    AnimateInfo* getPartInfo(int part) const;
+    size_t queuedActions() const { return actionQueue.size(); }
+    float getFrameInterval() const { return frameInterval; }
+    unsigned getBodyFrameCount() const { return bodyFrameCount; }
+    bool inFightStance() const { return fightStance; }
+    int getLastState() const { return lastState; }
+
 protected:
+    // Listener of the body sprite: the death animation holds its last frame.
+    void onBodyAnimateEvent(AnimateSprite* sprite, int event, int frame);
+    // The animation file id of a look in a state, or -1 when it does not fit an int.
+    static int64_t fileIdOf(int64_t look, int state);
+
     std::array<int, PATTR_COUNT> pattr{};
+    cocos2d::Map<std::string, cocos2d::Sprite*> effects;
+    std::array<AnimateSprite*, PART_COUNT> parts{};
+    std::deque<std::unique_ptr<ActionInfo>> actionQueue;
+    unsigned bodyFrameCount = 6;
+    float frameInterval = 0.0f;
+    double hitLandsAt = 0.0;
+    cocos2d::Sprite* bloodBar = nullptr;
+    cocos2d::ui::LoadingBar* hpBar = nullptr;
+    cocos2d::Label* reliveLabel = nullptr;
+    int reliveSeconds = 0;
+    // Retained while attached.
+    cocos2d::Sprite* root = nullptr;
+    cocos2d::Sprite* nameHolder = nullptr;
+    AnimateSprite* shadow = nullptr;
+    bool shadowShown = false;
+    cocos2d::Label* nameLabel = nullptr;
+    cocos2d::Label* guildLabel = nullptr;
+    bool stealthBuff = false;
+    bool opaqueBuff = false;
+    bool lockBuff = false;
+    bool nameDirty = false;
+    bool showName = false;
+    uint8_t zOrderDirection = 0;
+    double lastAttackTime = 0.0;
+    bool fightStance = false;
+    bool hideAvatar = false;
+    bool hideShadow = false;
+    bool hideWing = false;
+    // The state before and after the last forced action, and the one that
+    // ended when the queue ran dry.
+    int lastState = 0;
+
+private:
+    // Holds a use of each record, so the cache cannot free one a later
+    // action is still to bind.
+    void setPartInfo(int part, AnimateInfo* info);
+    void showEmptyFrame(int part);
+    void removePart(int part);
+    // The timed end of a walk, run, attack, cast or hurt.
+    void startTimedEnd(bool moving, float duration);
+    void onUpdateNameTimer();
+    // A walk or run to (x, y): nothing when already heading there; forced, or
+    // with four steps waiting, it drops the queue and starts at once.
+    void queueMove(int dir, int x, int y, bool forced, int state);
+    std::unique_ptr<ActionInfo> newAction(int dir, int state) const;
+
+    std::array<AnimateInfo*, PART_COUNT> partInfos{};
 };
