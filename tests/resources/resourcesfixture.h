@@ -150,6 +150,9 @@ protected:
         ResourceFetcher::setBaseUrl("");
         // Lets the task list drop the resource manager's downloader.
         stepFrame();
+        // Sprites that frame released cancel their requests through a fresh
+        // manager; it must not outlive this test's folders and server.
+        ResourceMgr::destroyInstance();
         CacheManager::getInstance()->releaseAll();
         cocos2d::Director::getInstance()->getTextureCache()->removeAllTextures();
         server.stop();
