@@ -320,6 +320,9 @@ TEST_F(PixesMapFileTest, TheBlackTileListIsFetchedAndRead)
 {
     testsupport::writeFile(art / "map/0101/0101.black", "2,3\n");
     PixesMap map;
+    testsupport::LogCapture log;
+    map.loadBlackList("..");
+    EXPECT_TRUE(log.contains("PixesMap::loadBlackList refused name:.."));
     map.loadBlackList("0101");
     ASSERT_TRUE(stepUntil([&] { return !map.getBlackTileName(2, 3).empty(); }));
 

@@ -89,13 +89,21 @@ TEST_F(PixesMapInitTest, FilesThatCannotBeHadOrReadCompleteWithFalse)
 
 TEST_F(PixesMapInitTest, AMapFileNameLeavingTheFolderFailsWithoutARequest)
 {
+    // A readable map just outside the folder: the name alone refuses it.
+    ASSERT_TRUE(kSmall.writeTo(root / "x.mapo"));
+    ASSERT_TRUE(kSmall.writeTo(root / "map/0101.mapo"));
     testsupport::LogCapture log;
-    PixesMap map;
-    EXPECT_TRUE(map.InitMap("x", "", "../x", record()));
-    EXPECT_EQ(std::vector<int>{0}, results);
+    for (const char* file : {"../x", "..\\x", "0101/../../x"}) {
+        SCOPED_TRACE(file);
+        results.clear();
+        PixesMap map;
+        EXPECT_TRUE(map.InitMap("x", "", file, record()));
+        EXPECT_EQ(std::vector<int>{0}, results);
+        EXPECT_EQ(0, map.LogicWidth());
+    }
     frame();
     EXPECT_EQ(0u, server.requestCount());
-    EXPECT_TRUE(log.contains("ResourceFetcher::fetch refused path:map/../x.mapo"));
+    EXPECT_TRUE(log.contains("PixesMap::InitMap refused map file:../x"));
 }
 
 TEST_F(PixesMapInitTest, AMapDeletedBeforeItsFileArrivesIsNotTouched)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/pathcheck.h"
 #include "assets/resourcefetcher.h"
 #include "core/systemutil.h"
 #include "world/ghostmanager.h"
@@ -76,6 +77,12 @@ bool PixesMap::InitMap(const std::string& mapId, const std::string& mapName, con
     _windowWidth = window.width;
     _windowHeight = window.height;
 
+    // The name comes from the server: a file found outside map/ is no map of ours.
+    if (!PathCheck::isSafeRelative(mapPath(mapFile))) {
+        cocos2d::log("PixesMap::InitMap refused map file:%s", mapFile.c_str());
+        if (completion) completion(false);
+        return true;
+    }
     Liveness alive = livenessToken();
     ResourceFetcher::getInstance()->fetch(mapPath(mapFile), [alive, this, mapFile, completion](bool present) {
         if (alive.expired()) return;
@@ -295,6 +302,10 @@ std::string PixesMap::getBlackTileName(int column, int row) const
 void PixesMap::loadBlackList(const std::string& name)
 {
     const std::string path = "map/" + name + "/" + name + ".black";
+    if (!PathCheck::isSafeRelative(path)) {
+        cocos2d::log("PixesMap::loadBlackList refused name:%s", name.c_str());
+        return;
+    }
     Liveness alive = livenessToken();
     ResourceFetcher::getInstance()->fetch(path, [alive, this, path](bool present) {
         if (alive.expired() || !present) return;

@@ -74,7 +74,8 @@ public:
 
     // Keeps the three names and the window size and fetches "map/" + mapFile +
     // ".mapo"; the result arrives through completion, once, possibly before
-    // InitMap returns. Always true.
+    // InitMap returns. A file name that would lead out of map/ completes with
+    // false at once. Always true.
     bool InitMap(const std::string& mapId, const std::string& mapName, const std::string& mapFile,
                  Completion completion = nullptr);
     // Parses a whole map file into the grids and sizes; false (logged) when it
