@@ -42,7 +42,17 @@
 //   getter with two out-values).
 // - constructor<Args...>() makes `new`: a plain object is handed to the
 //   script's collector, which runs its destructor; an engine Ref is
-//   autoreleased and pushed as a tracked object.
+//   autoreleased and pushed as a tracked object. A std::unique_ptr<T> result
+//   of any row is handed to the script's collector the same way.
+// - LuaBytes is the bytes word: an argument takes the whole script string
+//   (zero bytes included), a result reaches the script whole. Text words
+//   (std::string, const char*) stop at the first zero byte.
+// - An argument named by LuaOwned must be an object the script owns (or nil):
+//   a borrowed one is refused with a log line naming the signature and the
+//   position, the native call is not made and the row returns its argument 1.
+// - placeholder(name) registers a function that checks nothing, does nothing
+//   and returns no value.
+// Every class and row is recorded in LuaBindingCatalog (see there).
 //
 // Texts raised (binding name = prefix + class + "_" + function; signature =
 // user type + ":" + function; `new` uses "_constructor" and class + ":" + class):
@@ -55,6 +65,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <tuple>
@@ -67,6 +78,7 @@
 #include "base/ref.h"
 #include "base/vector.h"
 #include "scripting/lua/luabasicconversions.h"
+#include "scripting/lua/luabindingcatalog.h"
 #include "scripting/lua/luaobjectregistry.h"
 #include "scripting/lua/luastack.h"
 #include "scripting/lua/luatrackedobject.h"
@@ -146,6 +158,11 @@ bool toNativeObject(lua_State* L, int lo, const char* typeName, T** out, const c
     return true;
 }
 
+// A byte string that may hold zero bytes (the bytes word).
+struct LuaBytes {
+    std::string data;
+};
+
 namespace luakit {
 
 // ---------------------------------------------------------------- arguments
@@ -209,6 +226,24 @@ struct Arg<std::string> {
     static void setDefault(Store& s, std::nullptr_t) { s.clear(); }
     static void setDefault(Store& s, const char* d) { s = d ? d : ""; }
     static void setDefault(Store& s, const std::string& d) { s = d; }
+};
+
+// Bytes: the whole script string; checked, logged and defaulted as a string.
+template <>
+struct Arg<LuaBytes> {
+    using Store = LuaBytes;
+    static bool get(lua_State* L, int lo, Store& s, const char* sig)
+    {
+        if (!luaval_to_std_string(L, lo, &s.data, sig)) return false;
+        if (lua_type(L, lo) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* bytes = lua_tolstring(L, lo, &length);
+            s.data.assign(bytes, length);
+        }
+        return true;
+    }
+    static const Store& pass(Store& s) { return s; }
+    static void setDefault(Store& s, const char* d) { s.data = d ? d : ""; }
 };
 
 // C text: nil reads as ""; only a row default can give the native side null.
@@ -392,6 +427,9 @@ template <> struct Ret<const char*> {
     }
 };
 template <> struct Ret<char*> : Ret<const char*> {};
+template <> struct Ret<LuaBytes> {
+    static void push(lua_State* L, const LuaBytes& r) { lua_pushlstring(L, r.data.data(), r.data.size()); }
+};
 
 // Objects of a bound class; a record type with no script class reaches the
 // script as an opaque handle (nil for null).
@@ -511,6 +549,8 @@ struct TupleTail<std::tuple<H, T...>> {
 
 enum class Kind { Method, Static, New };
 
+constexpr int kRefused = -2;
+
 // ----------------------------------------------------------- row options
 
 struct RowOptions {
@@ -619,9 +659,25 @@ void finishNew(lua_State* L, T* object, const std::string& userType)
         pushNativeObject(L, userType.c_str(), object);
     } else {
         pushNativeObject(L, userType.c_str(), object);
-        if (lua_isuserdata(L, -1)) tolua_register_gc(L, lua_gettop(L));
+        if (lua_isuserdata(L, -1) && tolua_register_gc(L, lua_gettop(L))) {
+            LuaBindingCatalog::objectOwned(userType.c_str());
+        }
     }
 }
+
+// A native result the caller owns becomes the script's, as `new` makes it.
+template <class T>
+struct Ret<std::unique_ptr<T>> {
+    static void push(lua_State* L, std::unique_ptr<T>&& r)
+    {
+        const char* name = LuaUserType<std::remove_cv_t<T>>::name();
+        if (!name) {
+            lua_pushnil(L);
+            return;
+        }
+        finishNew(L, r.release(), name);
+    }
+};
 
 template <Kind K, class C>
 struct CandidateRunner {
@@ -646,7 +702,9 @@ struct CandidateRunner {
     static int minCount() { return N - K_; }
     static bool accepts(int count) { return count >= N - K_ && (count <= N || hasRest()); }
 
-    // Returns the number of results, or -1 when a conversion failed.
+    // Returns the number of results, -1 when a conversion failed, or kRefused
+    // (argument 1 pushed as the one result) when a borrowed object was given
+    // where ownership is handed over.
     static int run(C& c, lua_State* L, void* self, int count, bool trial, const char* sig)
     {
         return runIndexed(c, L, self, count, trial, sig, std::make_index_sequence<N>());
@@ -660,9 +718,17 @@ struct CandidateRunner {
         bool ok = true;
         (convertOne<I>(c, L, count, trial, sig, stores, ok), ...);
         if (!ok) return -1;
-        for (int i = 1; i <= count; ++i) {
-            if (i < 32 && (c.owned & (1u << i)) && LuaObjectRegistry::isLive(L, 1 + i)) {
-                LuaObjectRegistry::endScriptOwnership(L, *static_cast<void**>(lua_touserdata(L, 1 + i)));
+        if (c.owned != 0) {
+            for (int i = 1; i <= count && i < 32; ++i) {
+                if ((c.owned & (1u << i)) && LuaObjectRegistry::isLive(L, 1 + i) &&
+                    !LuaBindingCatalog::isScriptOwned(L, 1 + i)) {
+                    log("%s argument %d is borrowed, not owned by the script: refused", sig, 1 + i);
+                    lua_pushvalue(L, 1);
+                    return kRefused;
+                }
+            }
+            for (int i = 1; i <= count && i < 32; ++i) {
+                if (c.owned & (1u << i)) LuaBindingCatalog::endScriptOwnership(L, 1 + i);
             }
         }
         return invoke(c, L, self, stores, std::index_sequence<I...>());
@@ -743,6 +809,7 @@ public:
     std::string invalidText;
     const char* wrongCountFormat = "";
     RowOptions options;
+    std::shared_ptr<LuaCatalogRow> record;
 
     void setNames(const std::string& bindingName, const std::string& sig, const std::string& type)
     {
@@ -816,8 +883,14 @@ public:
                     if (smallest < 0 || Runner::minCount() < smallest) smallest = Runner::minCount();
                     if (results >= 0 || !Runner::accepts(count)) return;
                     int n = Runner::run(c, L, self, count, overloaded, signature.c_str());
-                    if (n >= 0) results = n;
-                    else conversionFailed = true;
+                    if (n >= 0) {
+                        results = n;
+                        if (record) ++record->nativeCalls;
+                    } else if (n == kRefused) {
+                        results = 1;
+                    } else {
+                        conversionFailed = true;
+                    }
                 };
                 (attempt(candidate), ...);
             },
@@ -873,6 +946,7 @@ int collectOwned(lua_State* L)
 {
     // Runs only for objects the script made with `new` and still owns.
     T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    if (self) LuaBindingCatalog::objectReleased(LuaUserType<T>::name());
     if constexpr (std::is_destructible_v<T>) {
         delete self;
     }
@@ -945,6 +1019,7 @@ public:
         if constexpr (!std::is_base_of_v<Ref, T> && std::is_destructible_v<T>) collector = luakit::collectOwned<T>;
         tolua_cclass(L, _scriptName.c_str(), _userType.c_str(), base ? base : "", collector);
         tolua_beginmodule(L, _scriptName.c_str());
+        LuaBindingCatalog::beginClass(_scriptName, _userType, base ? base : "", typeid(T));
     }
 
     ~LuaClass()
@@ -996,6 +1071,14 @@ public:
                                            _userType + ":" + _scriptName, LuaCandidate(fn, opts...), opts...);
     }
 
+    // A function that checks nothing, does nothing and returns no value.
+    LuaClass& placeholder(const char* name)
+    {
+        tolua_function(_L, name, [](lua_State*) { return 0; });
+        LuaBindingCatalog::addRow(_userType, name, "placeholder");
+        return *this;
+    }
+
     LuaClass& constant(const char* name, double value)
     {
         tolua_constant(_L, name, value);
@@ -1042,11 +1125,13 @@ private:
     }
 
     template <class RowType>
-    void finish(RowType& row, luakit::Kind kind, const char*, const std::string& binding, const std::string& sig,
+    void finish(RowType& row, luakit::Kind kind, const char* name, const std::string& binding, const std::string& sig,
                 const luakit::RowOptions& o, bool overloaded)
     {
         row.setNames(binding, sig, _userType);
         row.options = o;
+        const char* kindName = kind == luakit::Kind::Method ? "method" : kind == luakit::Kind::Static ? "static" : "new";
+        row.record = LuaBindingCatalog::addRow(_userType, name, kindName);
         switch (kind) {
         case luakit::Kind::Static: row.wrongCountFormat = luakit::wrongCountFormatFor<luakit::Kind::Static>(overloaded); break;
         default: row.wrongCountFormat = luakit::wrongCountFormatFor<luakit::Kind::Method>(overloaded); break;

@@ -9,14 +9,19 @@
 // write that does not fit writes nothing and sets the sticky overflow flag,
 // which clean() clears: an overflowed message is missing its tail and must
 // not be framed (product() and encodeFrame() refuse it).
+//
+// Arrays reach the scripts both owned by them and borrowed (the send and
+// receive buffers); as a tracked object a dead borrowed array is seen by a
+// script as invalid, never as freed memory.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "cocos2d.h"
+#include "scripting/lua/luatrackedobject.h"
 
-class ByteArray {
+class ByteArray : public cocos2d::LuaTrackedObject {
 public:
     static constexpr int MAX_LEN = 24576;
 

@@ -2,14 +2,42 @@
 
 #include "scripting/lua/cclua.h"
 
+namespace {
+
+// Filling a slot is naming the method's binding function here.
+const std::array<OrvaneExtraSlot, 3> kExtras = {{
+    {"GuiTabGroup", "addTabEventListener", nullptr},
+    {"SocketManager", "startSocketAsync", nullptr},
+    {"CacheManager", "asyncLoadAndListener", nullptr},
+}};
+
+} // namespace
+
+const std::array<OrvaneExtraSlot, 3>& orvaneExtraSlots() { return kExtras; }
+
+void addManualBinding(lua_State* L, const char* className, const char* method, int (*function)(lua_State*))
+{
+    if (!function) return;
+    lua_pushstring(L, className);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, method);
+        lua_pushcfunction(L, function);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 int register_all_cocos2dx_orvane_manual(lua_State* L)
 {
     if (!L) return 0;
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
-        // The classes that take extra methods are not registered yet.
+        tolua_open(L);
         cocos2d::LuaModule cc(L, "cc");
     }
     lua_pop(L, 1);
+    for (const OrvaneExtraSlot& extra : kExtras)
+        addManualBinding(L, extra.className, extra.method, extra.function);
     return 0;
 }

@@ -34,6 +34,50 @@ void raiseError(lua_State* L, const char* binding, tolua_Error* err)
     tolua_error(L, text, err);
 }
 
+int raiseExtraWrongCount(lua_State* L, const char* className, const char* method, int count, int expected)
+{
+    return luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method,
+                      className, count, expected);
+}
+
+namespace {
+
+void raiseArgument(lua_State* L, int lo, const char* expected, const char* method)
+{
+    tolua_Error err{};
+    err.index = lo;
+    err.array = 0;
+    err.type = expected;
+    raiseError(L, method, &err);
+}
+
+} // namespace
+
+int extraHandlerOrRaise(lua_State* L, int lo, const char* method)
+{
+    if (!lua_isfunction(L, lo)) raiseArgument(L, lo, "function", method);
+    return cocos2d::LuaStack::retainFunction(L, lo);
+}
+
+const char* extraStringOrRaise(lua_State* L, int lo, const char* method)
+{
+    if (lua_isnil(L, lo)) return "";
+    if (!lua_isstring(L, lo)) raiseArgument(L, lo, "string", method);
+    return lua_tostring(L, lo);
+}
+
+double extraNumberOrRaise(lua_State* L, int lo, const char* method)
+{
+    if (!lua_isnumber(L, lo)) raiseArgument(L, lo, "number", method);
+    return lua_tonumber(L, lo);
+}
+
+bool extraBoolOrRaise(lua_State* L, int lo, const char* method)
+{
+    if (!lua_isnil(L, lo) && !lua_isboolean(L, lo)) raiseArgument(L, lo, "boolean", method);
+    return lua_toboolean(L, lo) != 0;
+}
+
 void registerClass(lua_State* L, const char* typeName, const char* baseName,
                    std::initializer_list<BindingFunction> functions)
 {

@@ -45,6 +45,44 @@ bool isFunctionArg(lua_State* L, int lo, tolua_Error* err);
 // Raises "#ferror in function '<binding>'." with tolua's report of `err`.
 void raiseError(lua_State* L, const char* binding, tolua_Error* err);
 
+// The extra methods that the hand-written set adds to generated classes share
+// these checks and texts (method and class name the method, as in
+// "addTabEventListener" of "GuiTabGroup"):
+// - argument 1 not an object of the class, or an argument of the wrong type:
+//   "#ferror in function '<method>'." with tolua's report of the argument;
+// - a userdata without an object: "invalid 'self' in function
+//   'lua_cocos2dx_<Class>_<method>'\n";
+// - a wrong count: "'<method>' function of <Class> has wrong number of
+//   arguments: %d, was expecting %d\n".
+// Script functions are kept as handler ids (one more reference per call).
+template <class T>
+T* extraSelfOrRaise(lua_State* L, const char* className, const char* method)
+{
+    tolua_Error err{};
+    if (!tolua_isusertype(L, 1, className, 0, &err)) {
+        raiseError(L, method, &err);
+        return nullptr;
+    }
+    auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) luaL_error(L, "invalid 'self' in function 'lua_cocos2dx_%s_%s'\n", className, method);
+    return self;
+}
+
+// Raises the wrong-count text of an extra method.
+int raiseExtraWrongCount(lua_State* L, const char* className, const char* method, int count, int expected);
+
+// Argument lo as a handler id; raises the argument error unless it is a function.
+int extraHandlerOrRaise(lua_State* L, int lo, const char* method);
+
+// Argument lo as a text (nil reads "", a number its text); raises the argument
+// error for other values. The text stays valid while the argument is on the stack.
+const char* extraStringOrRaise(lua_State* L, int lo, const char* method);
+
+// Argument lo as a number (raises for other values) or a boolean (raises for
+// other values; nil reads false).
+double extraNumberOrRaise(lua_State* L, int lo, const char* method);
+bool extraBoolOrRaise(lua_State* L, int lo, const char* method);
+
 struct BindingFunction {
     const char* name;
     lua_CFunction function;
