@@ -10,7 +10,8 @@
 #include "luatestsupport.h"
 #include "scripting/lua/luabindingcatalog.h"
 
-class BindingsTest : public ::testing::Test, protected testsupport::LuaTestState {
+class BindingsTest : public ::testing::Test, protected testsupport::LuaTestState
+{
 protected:
     void SetUp() override
     {

@@ -16,8 +16,7 @@ std::vector<std::string> split(const std::string& text, char separator)
     std::vector<std::string> out;
     std::string piece;
     std::istringstream in(text);
-    while (std::getline(in, piece, separator))
-        out.push_back(piece);
+    while (std::getline(in, piece, separator)) out.push_back(piece);
     if (!text.empty() && text.back() == separator) out.emplace_back();
     return out;
 }
@@ -64,8 +63,7 @@ std::vector<Row> load()
         r.rowPos = f[4] == "+" ? 0 : std::stoi(f[4]);
         r.name = f[5];
         r.kind = f[6];
-        for (const std::string& o : split(f[7] == "-" ? "" : f[7], '|'))
-            r.overloads.push_back(parseOverload(o));
+        for (const std::string& o : split(f[7] == "-" ? "" : f[7], '|')) r.overloads.push_back(parseOverload(o));
         if (r.overloads.empty()) r.overloads.emplace_back();
         r.result = f[8];
         r.family = f[9];
@@ -89,8 +87,7 @@ int Row::minCount() const
 int Row::maxCount() const
 {
     int best = 0;
-    for (const auto& o : overloads)
-        best = std::max(best, static_cast<int>(o.size()));
+    for (const auto& o : overloads) best = std::max(best, static_cast<int>(o.size()));
     return best;
 }
 
@@ -135,8 +132,7 @@ std::vector<std::string> classOrder()
         if (r.classPos > 0) byPos[r.classPos] = r.cls;
     }
     std::vector<std::string> out;
-    for (auto& [pos, name] : byPos)
-        out.push_back(name);
+    for (auto& [pos, name] : byPos) out.push_back(name);
     return out;
 }
 

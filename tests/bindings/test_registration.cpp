@@ -47,8 +47,7 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
     ASSERT_EQ(order.size(), slots.size());
 
     std::vector<std::string> registered;
-    for (const cocos2d::LuaCatalogClass* c : LuaBindingCatalog::classes())
-        registered.push_back(c->userType);
+    for (const cocos2d::LuaCatalogClass* c : LuaBindingCatalog::classes()) registered.push_back(c->userType);
     size_t lastIndex = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
         const OrvaneClassSlot& slot = slots[i];
@@ -76,8 +75,7 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
             if (r->family != "extra") expected.push_back(r->name + "/" + r->kind);
         }
         std::vector<std::string> actual;
-        for (const auto& row : c->rows)
-            actual.push_back(row->name + "/" + row->kind);
+        for (const auto& row : c->rows) actual.push_back(row->name + "/" + row->kind);
         EXPECT_EQ(expected, actual);
         for (const specapi::Row* r : specapi::classRows(slot.scriptName)) {
             if (r->family == "extra") continue;
@@ -92,14 +90,11 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
 
     // Once every class and extra has landed, the whole interface is there.
     bool complete = true;
-    for (const OrvaneClassSlot& slot : slots)
-        complete = complete && slot.registerClass;
-    for (const OrvaneExtraSlot& extra : orvaneExtraSlots())
-        complete = complete && extra.function;
+    for (const OrvaneClassSlot& slot : slots) complete = complete && slot.registerClass;
+    for (const OrvaneExtraSlot& extra : orvaneExtraSlots()) complete = complete && extra.function;
     if (complete) {
         size_t functions = 0;
-        for (const OrvaneClassSlot& slot : slots)
-            functions += LuaBindingCatalog::find(slot.scriptName)->rows.size();
+        for (const OrvaneClassSlot& slot : slots) functions += LuaBindingCatalog::find(slot.scriptName)->rows.size();
         EXPECT_EQ(419u,
                   functions + 1); // + the hand-written GuiTabGroup:addTabEventListener
         EXPECT_EQ("function", eval("type(cc.GuiTabGroup.addTabEventListener)"));

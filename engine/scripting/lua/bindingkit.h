@@ -427,7 +427,8 @@ template <> struct Ret<const char*> {
     }
 };
 template <> struct Ret<char*> : Ret<const char*> {};
-template <> struct Ret<LuaBytes> {
+template <>
+struct Ret<LuaBytes> {
     static void push(lua_State* L, const LuaBytes& r) { lua_pushlstring(L, r.data.data(), r.data.size()); }
 };
 
@@ -1130,7 +1131,9 @@ private:
     {
         row.setNames(binding, sig, _userType);
         row.options = o;
-        const char* kindName = kind == luakit::Kind::Method ? "method" : kind == luakit::Kind::Static ? "static" : "new";
+        const char* kindName = kind == luakit::Kind::Method   ? "method"
+                               : kind == luakit::Kind::Static ? "static"
+                                                              : "new";
         row.record = LuaBindingCatalog::addRow(_userType, name, kindName);
         switch (kind) {
         case luakit::Kind::Static: row.wrongCountFormat = luakit::wrongCountFormatFor<luakit::Kind::Static>(overloaded); break;

@@ -73,8 +73,7 @@ const LuaCatalogClass* LuaBindingCatalog::find(const std::string& userType) { re
 std::vector<const LuaCatalogClass*> LuaBindingCatalog::classes()
 {
     std::vector<const LuaCatalogClass*> out;
-    for (auto& c : catalog().classes)
-        out.push_back(c.get());
+    for (auto& c : catalog().classes) out.push_back(c.get());
     return out;
 }
 

@@ -30,7 +30,8 @@ struct LuaCatalogClass {
     std::vector<std::shared_ptr<LuaCatalogRow>> rows;
 };
 
-class LuaBindingCatalog {
+class LuaBindingCatalog
+{
 public:
     // Starts (or restarts, moving it last) the record of a class: a class is
     // declared again with every new script state.

@@ -21,7 +21,8 @@
 #include "cocos2d.h"
 #include "scripting/lua/luatrackedobject.h"
 
-class ByteArray : public cocos2d::LuaTrackedObject {
+class ByteArray : public cocos2d::LuaTrackedObject
+{
 public:
     static constexpr int MAX_LEN = 24576;
 

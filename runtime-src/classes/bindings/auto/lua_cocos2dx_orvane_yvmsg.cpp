@@ -5,7 +5,9 @@ namespace {
 
 // The voice-message class has no native side in this client; this empty type
 // only names its type-table entries.
-class YvMsg final {};
+class YvMsg final
+{
+};
 
 } // namespace
 

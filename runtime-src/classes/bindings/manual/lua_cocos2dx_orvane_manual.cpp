@@ -37,7 +37,6 @@ int register_all_cocos2dx_orvane_manual(lua_State* L)
         cocos2d::LuaModule cc(L, "cc");
     }
     lua_pop(L, 1);
-    for (const OrvaneExtraSlot& extra : kExtras)
-        addManualBinding(L, extra.className, extra.method, extra.function);
+    for (const OrvaneExtraSlot& extra : kExtras) addManualBinding(L, extra.className, extra.method, extra.function);
     return 0;
 }

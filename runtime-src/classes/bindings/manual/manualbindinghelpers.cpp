@@ -36,8 +36,8 @@ void raiseError(lua_State* L, const char* binding, tolua_Error* err)
 
 int raiseExtraWrongCount(lua_State* L, const char* className, const char* method, int count, int expected)
 {
-    return luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method,
-                      className, count, expected);
+    return luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method, className,
+                      count, expected);
 }
 
 namespace {
