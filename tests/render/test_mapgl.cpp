@@ -17,6 +17,7 @@
 #include "framestepping.h"
 #include "glscenetest.h"
 #include "loopbackhttp/httpserver.h"
+#include "luatestsupport.h"
 #include "mapfilewriter.h"
 #include "net/netclient.h"
 #include "tempfolder.h"
@@ -49,7 +50,9 @@ using rendertest::Rgb;
 const Rgb kTiles[2][3] = {{{220, 40, 40}, {40, 200, 40}, {40, 40, 220}}, {{220, 200, 40}, {200, 40, 200}, {0, 0, 0}}};
 const Rgb kMinimap = {240, 240, 240};
 
-class MapGLTest : public rendertest::GLSceneTest
+// The scene raises script events and reads script globals: a Lua engine is
+// installed for the test and removed with it.
+class MapGLTest : public rendertest::GLSceneTest, protected testsupport::LuaTestState
 {
 protected:
     MapGLTest() : GLSceneTest("map test") {}
@@ -57,6 +60,7 @@ protected:
     void SetUp() override
     {
         GLSceneTest::SetUp();
+        attach();
         paths.redirect(files.path(), writable.path());
         ASSERT_TRUE(server.start());
         server.serveFolder(art.path());
@@ -76,6 +80,7 @@ protected:
         ResourceFetcher::setBaseUrl("");
         server.stop();
         paths.restore();
+        detach();
         GLSceneTest::TearDown();
     }
 
@@ -146,7 +151,6 @@ TEST_F(MapGLTest, TilesStandByRowFromTheTopOverTheMinimapAndTurnGreyAndBack)
     EXPECT_TRUE(near(at(image, left + 128, bottom + 128), kTiles[1][0]));
     EXPECT_TRUE(near(at(image, left + 384, bottom + 128), kTiles[1][1]));
     EXPECT_TRUE(near(at(image, left + 640, bottom + 128), kMinimap)); // no tile: the minimap
-    image->release();
 
     game->EnableSceneGrayscale(true);
     image = drawAndGrab();
@@ -154,12 +158,10 @@ TEST_F(MapGLTest, TilesStandByRowFromTheTopOverTheMinimapAndTurnGreyAndBack)
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 2; ++c) EXPECT_TRUE(grey(at(image, left + 128 + 256 * c, bottom + 384 - 256 * r)));
     }
-    image->release();
 
     game->EnableSceneGrayscale(false);
     image = drawAndGrab();
     ASSERT_NE(nullptr, image);
     EXPECT_TRUE(near(at(image, left + 128, bottom + 384), kTiles[0][0]));
     EXPECT_TRUE(near(at(image, left + 384, bottom + 128), kTiles[1][1]));
-    image->release();
 }
