@@ -17,7 +17,7 @@ protected:
     static std::vector<int> expectedOrder(PixesAvatar* avatar, int dir, const std::vector<int>& drawn)
     {
         std::vector<int> out;
-        for (int part : PixesAvatar::kPartLayerOrder[0][dir]) {
+        for (int part : PixesAvatar::kPartLayerOrder[dir]) {
             if (std::find(drawn.begin(), drawn.end(), part) != drawn.end() && avatar->getDressSprite(uint16_t(part))) {
                 out.push_back(part);
             }
@@ -42,7 +42,7 @@ TEST_F(AvatarDrawingTest, PartsStackByDirectionAndAnOutOfRangeDirectionKeepsTheO
             EXPECT_EQ(6u, drawn.size());
             EXPECT_EQ(expectedOrder(avatar, dir, drawn), drawn);
             for (int z = 0; z < 9; ++z) {
-                const int part = PixesAvatar::kPartLayerOrder[0][dir][z];
+                const int part = PixesAvatar::kPartLayerOrder[dir][z];
                 if (auto* sprite = avatar->getDressSprite(uint16_t(part))) EXPECT_EQ(z, sprite->getLocalZOrder());
             }
         }

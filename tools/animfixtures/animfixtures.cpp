@@ -10,8 +10,7 @@
 //   record <id> <key> <end>        each record of those tables
 // so tests can cut a copy at every field boundary and know what stays whole.
 
-#include <png.h>
-
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "avatarsheetwriter.h"
+#include "pngwriter.h"
 
 namespace {
 
@@ -287,36 +287,11 @@ bool writePlists()
 // 80 x 16 RGBA: five 16 x 16 cells, each its own colour.
 bool writeSheet()
 {
-    const std::string path = g_root + "/anim/1500.png";
     if (!makeDirs(g_root + "/anim")) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    const int w = 80, h = 16;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(size_t(w) * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int cell = x / 16;
-            row[size_t(x) * 4 + 0] = static_cast<unsigned char>(40 * cell);
-            row[size_t(x) * 4 + 1] = static_cast<unsigned char>(255 - 40 * cell);
-            row[size_t(x) * 4 + 2] = 128;
-            row[size_t(x) * 4 + 3] = 255;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return PngWriter::write(g_root + "/anim/1500.png", 80, 16, [](int x, int) {
+        const int cell = x / 16;
+        return std::array<uint8_t, 4>{uint8_t(40 * cell), uint8_t(255 - 40 * cell), 128, 255};
+    });
 }
 
 } // namespace

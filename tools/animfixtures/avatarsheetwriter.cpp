@@ -1,12 +1,12 @@
 #include "avatarsheetwriter.h"
 
-#include <png.h>
-
+#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
+
+#include "pngwriter.h"
 
 namespace {
 
@@ -22,37 +22,14 @@ bool makeDirs(const std::string& path)
 
 bool makeParent(const std::string& path) { return makeDirs(path.substr(0, path.rfind('/'))); }
 
-// An RGBA picture of one colour per CELL x CELL cell, shaded by cell.
-bool writePng(const std::string& path, int width, int height, uint8_t red)
+// An RGBA picture shaded by CELL x CELL cell, its red channel given.
+bool writePicture(const std::string& path, int width, int height, uint8_t red)
 {
     if (!makeParent(path)) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::string row(size_t(width) * 4, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int cell = x / AvatarSheetWriter::CELL + y / AvatarSheetWriter::CELL;
-            row[size_t(x) * 4 + 0] = char(red);
-            row[size_t(x) * 4 + 1] = char((cell * 29) & 0xff);
-            row[size_t(x) * 4 + 2] = char((y * 7) & 0xff);
-            row[size_t(x) * 4 + 3] = char(0xff);
-        }
-        png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return PngWriter::write(path, width, height, [red](int x, int y) {
+        const int cell = x / AvatarSheetWriter::CELL + y / AvatarSheetWriter::CELL;
+        return std::array<uint8_t, 4>{red, uint8_t((cell * 29) & 0xff), uint8_t((y * 7) & 0xff), 0xff};
+    });
 }
 
 // Little-endian appends in the frame-table layout.
@@ -104,7 +81,7 @@ bool AvatarSheetWriter::write(const std::string& folder)
         for (int state = 0; state < STATES; ++state) {
             const int id = look.look * 100 + state;
             const std::string path = folder + "/" + look.folder + std::to_string(id) + ".png";
-            if (look.pictures && !writePng(path, FRAMES * CELL, DIRS * CELL, uint8_t(look.part * 28 + state))) {
+            if (look.pictures && !writePicture(path, FRAMES * CELL, DIRS * CELL, uint8_t(look.part * 28 + state))) {
                 return false;
             }
             putEntry(tables[look.part], id);
@@ -122,7 +99,7 @@ bool AvatarSheetWriter::write(const std::string& folder)
         if (!out) return false;
     }
     for (const char* name : {"cloth_loading", "cloth_loading2", "none_player", "none_boss", "none_npc", "shadow"}) {
-        if (!writePng(folder + "/picicon/" + name + ".png", 16, 8, 200)) return false;
+        if (!writePicture(folder + "/picicon/" + name + ".png", 16, 8, 200)) return false;
     }
     return true;
 }

@@ -57,24 +57,10 @@ const char* const PixesAvatar::kPartFolders[PART_COUNT] = {
     "cloth/", "weapon/", "mount/", "wing/", "shadow/", "vesk/douli/", "vesk/zuoshoudun/", "vesk/emo/", "vesk/tuteng/",
 };
 
-// The fight-stance copy is the same: both stances stack the parts alike.
-const int16_t PixesAvatar::kPartLayerOrder[2][DIRECTION_COUNT][PART_COUNT] = {
-    {{8, 3, 6, 2, 1, 0, 5, 7, 4},
-     {8, 3, 6, 2, 0, 1, 5, 7, 4},
-     {8, 7, 3, 6, 2, 0, 5, 1, 4},
-     {8, 7, 3, 6, 2, 0, 5, 1, 4},
-     {8, 7, 3, 2, 0, 6, 5, 1, 4},
-     {8, 7, 3, 2, 1, 0, 5, 6, 4},
-     {8, 7, 3, 2, 1, 0, 5, 6, 4},
-     {8, 3, 2, 1, 0, 5, 7, 6, 4}},
-    {{8, 3, 6, 2, 1, 0, 5, 7, 4},
-     {8, 3, 6, 2, 0, 1, 5, 7, 4},
-     {8, 7, 3, 6, 2, 0, 5, 1, 4},
-     {8, 7, 3, 6, 2, 0, 5, 1, 4},
-     {8, 7, 3, 2, 0, 6, 5, 1, 4},
-     {8, 7, 3, 2, 1, 0, 5, 6, 4},
-     {8, 7, 3, 2, 1, 0, 5, 6, 4},
-     {8, 3, 2, 1, 0, 5, 7, 6, 4}},
+// Standing in fight stance stacks the parts alike.
+const int16_t PixesAvatar::kPartLayerOrder[DIRECTION_COUNT][PART_COUNT] = {
+    {8, 3, 6, 2, 1, 0, 5, 7, 4}, {8, 3, 6, 2, 0, 1, 5, 7, 4}, {8, 7, 3, 6, 2, 0, 5, 1, 4}, {8, 7, 3, 6, 2, 0, 5, 1, 4},
+    {8, 7, 3, 2, 0, 6, 5, 1, 4}, {8, 7, 3, 2, 1, 0, 5, 6, 4}, {8, 7, 3, 2, 1, 0, 5, 6, 4}, {8, 3, 2, 1, 0, 5, 7, 6, 4},
 };
 
 PixesAvatar::PixesAvatar(NetGhost* ghost) : PixesGhost(ghost)
@@ -689,7 +675,7 @@ void PixesAvatar::onRender(float)
 
     const int order = pattr[PATTR_DIR];
     if (order < 0 || order >= DIRECTION_COUNT) return;
-    const int16_t* row = kPartLayerOrder[fightStance ? 1 : 0][order];
+    const int16_t* row = kPartLayerOrder[order];
     for (int z = 0; z < PART_COUNT; ++z) {
         const int part = row[z];
         if (part >= 0 && part < PART_COUNT && parts[size_t(part)]) parts[size_t(part)]->setLocalZOrder(z);

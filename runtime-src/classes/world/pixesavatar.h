@@ -73,8 +73,8 @@ public:
 
     // Folder of each part's animation files.
     static const char* const kPartFolders[PART_COUNT];
-    // [fight stance][direction]: the parts from bottom (z 0) to top (z 8).
-    static const int16_t kPartLayerOrder[2][DIRECTION_COUNT][PART_COUNT];
+    // Per direction: the parts from bottom (z 0) to top (z 8), in either stance.
+    static const int16_t kPartLayerOrder[DIRECTION_COUNT][PART_COUNT];
 
     // At most one avatar rebuilds its name label per frame; GhostManager
     // clears this at the start of every full render.
