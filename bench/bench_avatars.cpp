@@ -1,0 +1,177 @@
+// The avatars' share of a world frame: 500 other players with nine part looks
+// each (six drawn: body, weapon and parts 5 to 8; the wing and the shadow
+// part draw nothing) walking random one-cell paths on a 256 x 256-cell map,
+// all in view. One frame is the Director's step: the avatars' walk notices,
+// engine actions and part animations, the ghost manager's render (depth, part
+// order, look refreshes) and the headless draw pass. Target: cpu_ms <= 2
+// (main-thread CPU time); wall_ms and draw_calls beside it. Run with the
+// renderer's draw records on (/1, as tests have them) and off (/0).
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "assets/animateinfocache.h"
+#include "assets/binmanager.h"
+#include "avatarsheetwriter.h"
+#include "cocos2d.h"
+#include "core/luaeventlistener.h"
+#include "mapfilewriter.h"
+#include "net/netclient.h"
+#include "net/netghost.h"
+#include "scripting/lua/luaengine.h"
+#include "world/ghostmanager.h"
+#include "world/pixesavatar.h"
+#include "world/pixesmap.h"
+
+namespace {
+
+constexpr int kAvatars = 500;
+constexpr uint16_t kCells = 256;
+// The view shows the map's top-left 24 x 20 cells.
+constexpr int kViewCellsX = 23;
+constexpr int kViewCellsY = 19;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
+
+// The world's per-frame work for the ghosts, as the game scene schedules it.
+class GhostFrame : public cocos2d::Node
+{
+public:
+    static GhostFrame* create()
+    {
+        auto* node = new GhostFrame();
+        node->autorelease();
+        return node;
+    }
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleUpdate();
+    }
+    void update(float dt) override
+    {
+        ++NetClient::getInstance()->frameCounter;
+        GhostManager::getInstance()->onUpdate(dt);
+        GhostManager::getInstance()->onRender(true, dt);
+    }
+};
+
+void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
+{
+    cocos2d::Log::setConsoleEcho(false);
+    const std::string folder = "/tmp/quenmar_bench_avatars_" + std::to_string(::getpid());
+    if (!AvatarSheetWriter::write(folder)) {
+        state.SkipWithError("the avatar sheets could not be written");
+        return;
+    }
+    cocos2d::Director::destroyInstance();
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    director->setOpenGLView(cocos2d::GLViewHeadless::createWithRect("bench", cocos2d::Rect(0, 0, 1136, 640)));
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    files->setSearchPaths({folder + "/"});
+    for (int part = 0; part < PixesAvatar::PART_COUNT; ++part) {
+        BinManager::getInstance()->loadBiz(part, AvatarSheetWriter::tablePath(part));
+    }
+
+    const std::string mapBytes = MapFileWriter(kCells, kCells, {}).bytes();
+    auto map = std::make_unique<PixesMap>();
+    if (!map->loadMapData(reinterpret_cast<const unsigned char*>(mapBytes.data()), mapBytes.size())) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    NetClient* client = NetClient::getInstance();
+    client->changeMap(map.release());
+
+    cocos2d::Scene* scene = cocos2d::Scene::create();
+    cocos2d::Layer* ghostLayer = cocos2d::Layer::create();
+    // The map's top rows at the top of the view.
+    ghostLayer->setPosition(0.0f, 640.0f - float(client->getMap()->PixesHeight()));
+    scene->addChild(ghostLayer);
+    scene->addChild(GhostFrame::create());
+    director->runWithScene(scene);
+    director->getRenderer()->setRecordsEnabled(state.range(0) != 0);
+    director->stepFrame(0.0f);
+    GhostManager* ghosts = GhostManager::getInstance();
+    ghosts->attach(ghostLayer);
+
+    // The scripts hear every step of a player (event 6) and answer the touch question.
+    cocos2d::LuaEngine::getInstance()->executeString("function on_move() end function check_touch_pos() return 0 end");
+    LuaEventListener::addLuaEventListener(6, "on_move");
+
+    std::mt19937 random(7);
+    for (int id = 1; id <= kAvatars; ++id) {
+        auto record = std::make_unique<NetGhost>();
+        record->setNetAttr(NetGhost::ATTR_ID, id);
+        record->setNetAttr(NetGhost::ATTR_TYPE, int(GHOST_TYPE_PLAYER));
+        record->setNetAttr(NetGhost::ATTR_X, int(1 + random() % (kViewCellsX - 1)));
+        record->setNetAttr(NetGhost::ATTR_Y, int(1 + random() % (kViewCellsY - 1)));
+        const int looks[][2] = {{2, 10}, {3, 20}, {5, 40}, {55, 50}, {56, 60}, {57, 70}, {58, 80}};
+        for (const auto& look : looks) record->setNetAttr(int16_t(look[0]), look[1]);
+        client->addNetGhost(record.release(), uint32_t(id));
+    }
+
+    // Each avatar that stands takes a step to a random neighbour in view.
+    auto walk = [&] {
+        for (int id = 1; id <= kAvatars; ++id) {
+            PixesAvatar* avatar = ghosts->getPixesAvatarByID(id);
+            if (!avatar || avatar->PAttr(2) != 0) continue;
+            const int dir = int(random() % 8);
+            static const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+            static const int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+            int x = avatar->PAttr(6) + dx[dir];
+            int y = avatar->PAttr(7) + dy[dir];
+            if (x < 1 || x > kViewCellsX) x = avatar->PAttr(6) - dx[dir];
+            if (y < 1 || y > kViewCellsY) y = avatar->PAttr(7) - dy[dir];
+            avatar->handleNotifyWalk(dir, x, y);
+        }
+    };
+    for (int i = 0; i < 60; ++i) {
+        walk();
+        director->stepFrame(1.0f / 60.0f);
+    }
+
+    double cpuMs = 0.0;
+    double wallMs = 0.0;
+    for (auto _ : state) {
+        const double cpuStart = threadCpuMs();
+        const auto wallStart = std::chrono::steady_clock::now();
+        walk();
+        director->stepFrame(1.0f / 60.0f);
+        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+        cpuMs += threadCpuMs() - cpuStart;
+    }
+    const double frames = double(state.iterations());
+    int walking = 0;
+    for (int id = 1; id <= kAvatars; ++id) walking += ghosts->getPixesAvatarByID(id)->PAttr(2) == 1 ? 1 : 0;
+    state.counters["cpu_ms"] = frames > 0 ? cpuMs / frames : 0.0;
+    state.counters["wall_ms"] = frames > 0 ? wallMs / frames : 0.0;
+    state.counters["target_ms"] = 2.0;
+    state.counters["draw_calls"] = double(director->getRenderer()->getDrawnBatches());
+    state.counters["quads"] = double(director->getRenderer()->getDrawnQuads());
+    state.counters["walking"] = double(walking);
+
+    LuaEventListener::remLuaEventListener(6);
+    ghosts->detach();
+    ghosts->remAllPixesGhost();
+    client->remAllNetGhost();
+    client->changeMap(nullptr);
+    cocos2d::Director::destroyInstance();
+    AnimateInfoCache::getInstance()->releaseUnused(false);
+    files->removeDirectory(folder + "/");
+}
+
+} // namespace
+
+BENCHMARK(BM_WalkingAvatarsWorldFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
