@@ -10,8 +10,7 @@
 using namespace worldtest;
 using cocos2d::Value;
 
-class AvatarDrawingTest : public AvatarTest
-{
+class AvatarDrawingTest : public AvatarTest {
 protected:
     // The parts of kPartLayerOrder's row that the avatar has drawn quads for.
     static std::vector<int> expectedOrder(PixesAvatar* avatar, int dir, const std::vector<int>& drawn)
@@ -152,6 +151,7 @@ TEST_F(AvatarDrawingTest, MissingBodiesShowTheirTypesPictureOnTheShadow)
         {501, 99, "picicon/none_player.png"},
         {999, 99, "picicon/none_player.png"},
         {502, 30099, "picicon/none_boss.png"},
+        {502, 30000000, "picicon/none_boss.png"}, // look x 100 is past int: no animation
         {500, 99, "picicon/none_npc.png"},
         {504, 99, ""},
         {500, 10, "picicon/shadow.png"},
@@ -267,4 +267,22 @@ TEST_F(AvatarDrawingTest, DepthFollowsTheMapRowAndChildrenTakeTheMapProgram)
     EXPECT_EQ(int(map->PixesHeight() - low->getSprite()->getPositionY()), low->getSprite()->getLocalZOrder());
     for (cocos2d::Node* child : low->getSprite()->getChildren()) EXPECT_EQ(map->glProgram, child->getGLProgram());
     map->glProgram = nullptr;
+}
+
+TEST_F(AvatarDrawingTest, AHiddenAvatarKeepsItsLookUntilShownAgain)
+{
+    PixesAvatar* avatar = addAvatar(7, 501, 5, 5, Looks{10, 20});
+    avatar->setHideAvatar(true);
+    EXPECT_FALSE(avatar->getDressSprite(0)->isVisible());
+    EXPECT_FALSE(avatar->getDressSprite(1)->isVisible());
+    EXPECT_FALSE(avatar->getShadowSprite()->isVisible());
+    avatar->handleNotifyWalk(2, 6, 5);
+    EXPECT_EQ("cloth/1000.png", keyOf(avatar, 0));
+    frame();
+    EXPECT_TRUE(drawnParts(avatar).empty());
+
+    avatar->setHideAvatar(false);
+    EXPECT_TRUE(avatar->getDressSprite(0)->isVisible());
+    EXPECT_EQ("cloth/1001.png", keyOf(avatar, 0));
+    EXPECT_EQ("weapon/2001.png", keyOf(avatar, 1));
 }

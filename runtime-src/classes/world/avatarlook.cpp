@@ -13,6 +13,10 @@ constexpr int16_t kLookAttr[9] = {2, 3, 4, 5, -1, 55, 56, 57, 58};
 int globalInt(const char* name) { return LuaEventListener::getGlobalValue(name).asInt(); }
 } // namespace
 
+const char* const AvatarLook::kPartFolders[9] = {
+    "cloth/", "weapon/", "mount/", "wing/", "shadow/", "vesk/douli/", "vesk/zuoshoudun/", "vesk/emo/", "vesk/tuteng/",
+};
+
 bool AvatarLook::simplifiedMonsters()
 {
     if (globalInt("G_MonPerformanceModel") > 0) return true;
@@ -46,5 +50,20 @@ std::array<int64_t, 9> AvatarLook::choose(const PixesGhost& ghost)
 
 std::string AvatarLook::filePath(int part, int64_t fileId)
 {
-    return std::string(PixesAvatar::kPartFolders[part]) + std::to_string(fileId) + ".png";
+    return std::string(kPartFolders[part]) + std::to_string(fileId) + ".png";
+}
+
+const char* AvatarLook::missingPicture(int type)
+{
+    switch (type) {
+    case GHOST_TYPE_PLAYER:
+    case GHOST_TYPE_MAIN_PLAYER:
+        return "picicon/none_player.png";
+    case GHOST_TYPE_MONSTER:
+        return "picicon/none_boss.png";
+    case GHOST_TYPE_NPC:
+        return "picicon/none_npc.png";
+    default:
+        return nullptr;
+    }
 }

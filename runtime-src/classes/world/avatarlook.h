@@ -10,10 +10,12 @@
 
 class PixesGhost;
 
-class AvatarLook
-{
+class AvatarLook {
 public:
     static constexpr int TRANSFORM_WEAPON = 50999;
+
+    // Folder of each part's animation files.
+    static const char* const kPartFolders[9];
 
     // The looks of parts 0 to 8; part 4 is always 0.
     static std::array<int64_t, 9> choose(const PixesGhost& ghost);
@@ -22,4 +24,7 @@ public:
     static bool simplifiedMonsters();
     // Folder + file id + ".png".
     static std::string filePath(int part, int64_t fileId);
+    // The picture the shadow shows while a ghost type's body has no
+    // animation; null for types that show none.
+    static const char* missingPicture(int type);
 };

@@ -53,10 +53,6 @@ std::mt19937& nameDelayRandom()
 
 bool PixesAvatar::nameRebuiltThisFrame = false;
 
-const char* const PixesAvatar::kPartFolders[PART_COUNT] = {
-    "cloth/", "weapon/", "mount/", "wing/", "shadow/", "vesk/douli/", "vesk/zuoshoudun/", "vesk/emo/", "vesk/tuteng/",
-};
-
 // Standing in fight stance stacks the parts alike.
 const int16_t PixesAvatar::kPartLayerOrder[DIRECTION_COUNT][PART_COUNT] = {
     {8, 3, 6, 2, 1, 0, 5, 7, 4}, {8, 3, 6, 2, 0, 1, 5, 7, 4}, {8, 7, 3, 6, 2, 0, 5, 1, 4}, {8, 7, 3, 6, 2, 0, 5, 1, 4},
@@ -93,8 +89,6 @@ std::unique_ptr<ActionInfo> PixesAvatar::newAction(int dir, int state) const
     action->setInfo(ActionInfo::SLOT_STATE, slotOf(state));
     return action;
 }
-
-// ---- attach, detach, timers ----
 
 void PixesAvatar::attach(cocos2d::Node* parent)
 {
@@ -250,8 +244,6 @@ void PixesAvatar::onBodyAnimateEvent(AnimateSprite*, int event, int frame)
     }
 }
 
-// ---- the action machine ----
-
 void PixesAvatar::doAction(std::unique_ptr<ActionInfo>& action)
 {
     if (!action) return;
@@ -386,8 +378,6 @@ void PixesAvatar::actionStop()
     }
 }
 
-// ---- the queue and the notices ----
-
 void PixesAvatar::pushAction(std::unique_ptr<ActionInfo> action)
 {
     if (!action) return;
@@ -513,8 +503,6 @@ void PixesAvatar::handleStatusChange(int, double, int) {}
 
 void PixesAvatar::handleBuffChange(int) {}
 
-// ---- parts and looks ----
-
 void PixesAvatar::removePart(int part)
 {
     AnimateSprite*& sprite = parts[size_t(part)];
@@ -622,10 +610,7 @@ void PixesAvatar::updateAvatar(bool force)
         setPartInfo(part, info);
         if (part == PART_BODY && !info) {
             sprite->setStop();
-            const char* missing = nullptr;
-            if (isPlayerType(type)) missing = "picicon/none_player.png";
-            if (type == GHOST_TYPE_MONSTER) missing = "picicon/none_boss.png";
-            if (type == GHOST_TYPE_NPC) missing = "picicon/none_npc.png";
+            const char* missing = AvatarLook::missingPicture(type);
             if (shadow && missing) shadow->setTexture(missing);
             showEmptyFrame(part);
             continue;
@@ -644,8 +629,6 @@ void PixesAvatar::updateAvatar(bool force)
 }
 
 void PixesAvatar::refreshNameLabel() {}
-
-// ---- drawing ----
 
 void PixesAvatar::onRender(float)
 {
@@ -770,8 +753,6 @@ void PixesAvatar::remEffect(const std::string& name)
     effects.erase(found);
 }
 
-// ---- touch and selection ----
-
 bool PixesAvatar::handleTouch(Vec2 point)
 {
     if (type == GHOST_TYPE_MAIN_PLAYER || !attached || !root || !root->isVisible()) return false;
@@ -797,8 +778,6 @@ void PixesAvatar::toBeSelected(bool selected)
 {
     if (attached && type == GHOST_TYPE_MONSTER) updateName(selected);
 }
-
-// ---- labels and feedback: drawn by the label classes ----
 
 cocos2d::Sprite* PixesAvatar::getNameSprite() { return nameHolder; }
 

@@ -33,8 +33,7 @@ class LoadingBar;
 }
 } // namespace cocos2d
 
-class PixesAvatar : public PixesGhost
-{
+class PixesAvatar : public PixesGhost {
 public:
     static constexpr unsigned PATTR_COUNT = 18;
     static constexpr int PART_COUNT = 9;
@@ -71,8 +70,6 @@ public:
         PART_SHADOW = 4,
     };
 
-    // Folder of each part's animation files.
-    static const char* const kPartFolders[PART_COUNT];
     // Per direction: the parts from bottom (z 0) to top (z 8), in either stance.
     static const int16_t kPartLayerOrder[DIRECTION_COUNT][PART_COUNT];
 
