@@ -190,6 +190,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     // The application paces the frames itself.
     glfwSwapInterval(0);
     GLProgram::notifyContextCreated();
+    RendererGL::prepareContext();
 
     glfwSetWindowUserPointer(_window, this);
     glfwSetMouseButtonCallback(_window, onGLFWMouseButton);

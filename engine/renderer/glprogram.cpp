@@ -3,10 +3,13 @@
 #include <GL/glew.h>
 #include <GL/glx.h>
 
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/log.h"
+#include "renderer/renderer.h"
 
 namespace cocos2d {
 
@@ -17,12 +20,82 @@ const char* GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP = "ShaderPositionColor_
 const char* GLProgram::ATTRIBUTE_NAME_POSITION = "a_position";
 const char* GLProgram::ATTRIBUTE_NAME_COLOR = "a_color";
 const char* GLProgram::ATTRIBUTE_NAME_TEX_COORD = "a_texCoord";
+const char* GLProgram::ATTRIBUTE_NAME_TEX_SLOT = "a_texSlot";
 const char* GLProgram::UNIFORM_NAME_P_MATRIX = "CC_PMatrix";
 const char* GLProgram::UNIFORM_NAME_SAMPLER0 = "CC_Texture0";
 
 namespace {
 
 unsigned int s_contextSerial = 0;
+unsigned int s_lookupSerial = 0;
+GLProgram::TextureLookup s_lookup = GLProgram::TextureLookup::AUTO;
+
+// Vertices arrive in world space: only the projection is applied.
+const char* kStandardVertex = R"(#version 120
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+attribute float a_texSlot;
+uniform mat4 CC_PMatrix;
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+varying float v_texSlot;
+void main()
+{
+    gl_Position = CC_PMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+    v_texSlot = a_texSlot;
+}
+)";
+
+const char* kTexelFunction = "cc_texel";
+constexpr int kSlots = Renderer::MAX_TEXTURE_SLOTS;
+
+// The declarations a cc_texel program gets ahead of its own source. Every
+// vertex of a quad carries the same slot, so the interpolated value is that
+// slot give or take rounding: the branches compare against half-way values
+// and the index rounds.
+std::string texelPrelude(GLProgram::TextureLookup lookup)
+{
+    std::string text = "varying float v_texSlot;\n";
+    if (lookup == GLProgram::TextureLookup::INDEXED) {
+        text += "uniform sampler2D CC_Textures[" + std::to_string(kSlots) + "];\n";
+        text += "vec4 cc_texel(vec2 uv)\n{\n    return texture2D(CC_Textures[int(v_texSlot + 0.5)], uv);\n}\n";
+        return text;
+    }
+    for (int i = 0; i < kSlots; ++i) text += "uniform sampler2D CC_Texture" + std::to_string(i) + ";\n";
+    text += "vec4 cc_texel(vec2 uv)\n{\n";
+    for (int i = 0; i < kSlots - 1; ++i) {
+        text += "    if (v_texSlot < " + std::to_string(i) + ".5) return texture2D(CC_Texture" + std::to_string(i) +
+                ", uv);\n";
+    }
+    text += "    return texture2D(CC_Texture" + std::to_string(kSlots - 1) + ", uv);\n}\n";
+    return text;
+}
+
+// The source with the prelude after its #version line (GLSL wants that first).
+std::string withPrelude(const std::string& source, const std::string& prelude)
+{
+    if (source.compare(0, 8, "#version") != 0) return prelude + source;
+    const size_t lineEnd = source.find('\n');
+    if (lineEnd == std::string::npos) return source + "\n" + prelude;
+    return source.substr(0, lineEnd + 1) + prelude + source.substr(lineEnd + 1);
+}
+
+// Software rasterisers (Mesa's llvmpipe, softpipe, swrast) of the current context.
+bool isSoftwareRasteriser()
+{
+    static unsigned int checkedSerial = ~0u;
+    static bool software = false;
+    if (checkedSerial != s_contextSerial) {
+        checkedSerial = s_contextSerial;
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                std::strstr(renderer, "swrast"));
+    }
+    return software;
+}
 
 GLuint compileShader(GLenum type, const std::string& source, const char* what)
 {
@@ -49,6 +122,24 @@ GLuint compileShader(GLenum type, const std::string& source, const char* what)
 
 void GLProgram::notifyContextCreated() { ++s_contextSerial; }
 
+unsigned int GLProgram::getContextSerial() { return s_contextSerial; }
+
+void GLProgram::setTextureLookup(TextureLookup lookup)
+{
+    if (lookup == s_lookup) return;
+    s_lookup = lookup;
+    ++s_lookupSerial;
+}
+
+GLProgram::TextureLookup GLProgram::getTextureLookup() { return s_lookup; }
+
+const char* GLProgram::getStandardVertexSource() { return kStandardVertex; }
+
+GLProgram* GLProgram::createWithFragmentSource(const char* fShaderByteArray)
+{
+    return createWithByteArrays(kStandardVertex, fShaderByteArray);
+}
+
 GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray)
 {
     auto* program = new (std::nothrow) GLProgram();
@@ -69,7 +160,9 @@ bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fSh
     releaseGL();
     _vertexSource = vShaderByteArray;
     _fragmentSource = fShaderByteArray;
-    _usesTexture = _fragmentSource.find(UNIFORM_NAME_SAMPLER0) != std::string::npos;
+    const bool texel = _fragmentSource.find(kTexelFunction) != std::string::npos;
+    _usesTexture = texel || _fragmentSource.find(UNIFORM_NAME_SAMPLER0) != std::string::npos;
+    _textureSlots = texel ? kSlots : (_usesTexture ? 1 : 0);
     _buildFailed = false;
     return true;
 }
@@ -85,13 +178,18 @@ void GLProgram::releaseGL()
     _program = 0;
     _context = nullptr;
     _projectionLocation = -1;
-    _samplerLocation = -1;
+    _projectionSet = false;
+    _builtLookup = TextureLookup::AUTO;
 }
 
-bool GLProgram::build()
+bool GLProgram::build(TextureLookup lookup)
 {
+    const bool texel = _textureSlots > 1;
     GLuint vertex = compileShader(GL_VERTEX_SHADER, _vertexSource, "vertex");
-    GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, _fragmentSource, "fragment") : 0;
+    GLuint fragment =
+        vertex ? compileShader(GL_FRAGMENT_SHADER,
+                               texel ? withPrelude(_fragmentSource, texelPrelude(lookup)) : _fragmentSource, "fragment")
+               : 0;
     if (!vertex || !fragment) {
         if (vertex) glDeleteShader(vertex);
         return false;
@@ -102,6 +200,7 @@ bool GLProgram::build()
     glBindAttribLocation(program, VERTEX_ATTRIB_POSITION, ATTRIBUTE_NAME_POSITION);
     glBindAttribLocation(program, VERTEX_ATTRIB_COLOR, ATTRIBUTE_NAME_COLOR);
     glBindAttribLocation(program, VERTEX_ATTRIB_TEX_COORD, ATTRIBUTE_NAME_TEX_COORD);
+    glBindAttribLocation(program, VERTEX_ATTRIB_TEX_SLOT, ATTRIBUTE_NAME_TEX_SLOT);
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
@@ -119,32 +218,77 @@ bool GLProgram::build()
     _program = program;
     _context = glXGetCurrentContext();
     _contextSerial = s_contextSerial;
+    _lookupSerial = s_lookupSerial;
+    _builtLookup = texel ? lookup : TextureLookup::AUTO;
     _projectionLocation = glGetUniformLocation(program, UNIFORM_NAME_P_MATRIX);
-    _samplerLocation = glGetUniformLocation(program, UNIFORM_NAME_SAMPLER0);
+    _projectionSet = false;
+    // Slot i reads texture unit i; set once, the units never move.
+    glUseProgram(program);
+    for (int i = 0; i < (texel ? kSlots : 1); ++i) {
+        const std::string name = texel && lookup == TextureLookup::INDEXED
+                                     ? "CC_Textures[" + std::to_string(i) + "]"
+                                     : "CC_Texture" + std::to_string(i);
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (location >= 0) glUniform1i(location, i);
+    }
     return true;
+}
+
+bool GLProgram::isBuiltForCurrentContext(const void* context) const
+{
+    return _program != 0 && _context == context && _contextSerial == s_contextSerial &&
+           _lookupSerial == s_lookupSerial;
+}
+
+bool GLProgram::buildForCurrentContext()
+{
+    const void* context = glXGetCurrentContext();
+    if (!context) return false;
+    if (isBuiltForCurrentContext(context)) return true;
+    const bool sameContext = _context == context && _contextSerial == s_contextSerial;
+    // A failed build is not retried in the same context with the same lookup.
+    if (_buildFailed && sameContext && _lookupSerial == s_lookupSerial) return false;
+    // Deletes the build of this context; an earlier window's is gone with it.
+    releaseGL();
+    TextureLookup lookup = s_lookup;
+    if (lookup == TextureLookup::AUTO) {
+        lookup = isSoftwareRasteriser() ? TextureLookup::INDEXED : TextureLookup::BRANCHES;
+    }
+    bool built = build(lookup);
+    if (!built && s_lookup == TextureLookup::AUTO && lookup == TextureLookup::INDEXED && _textureSlots > 1) {
+        // A driver that refuses the indexed form still takes the branches.
+        built = build(TextureLookup::BRANCHES);
+    }
+    if (!built) {
+        _buildFailed = true;
+        _context = context;
+        _contextSerial = s_contextSerial;
+        _lookupSerial = s_lookupSerial;
+        return false;
+    }
+    _buildFailed = false;
+    return true;
+}
+
+bool GLProgram::prepare()
+{
+    if (!glXGetCurrentContext()) {
+        log("GLProgram::prepare: no GL context for %s", _name.c_str());
+        return false;
+    }
+    return buildForCurrentContext();
 }
 
 bool GLProgram::use(const float* projection)
 {
-    const void* context = glXGetCurrentContext();
-    if (!context) return false;
-    const bool sameContext = _context == context && _contextSerial == s_contextSerial;
-    if (_program == 0 || !sameContext) {
-        // A failed build is not retried in the same context.
-        if (_buildFailed && sameContext) return false;
-        // The program of an earlier window's context is gone with it.
-        _program = 0;
-        if (!build()) {
-            _buildFailed = true;
-            _context = context;
-            _contextSerial = s_contextSerial;
-            return false;
-        }
-        _buildFailed = false;
-    }
+    if (!buildForCurrentContext()) return false;
     glUseProgram(_program);
-    if (projection && _projectionLocation >= 0) glUniformMatrix4fv(_projectionLocation, 1, GL_FALSE, projection);
-    if (_samplerLocation >= 0) glUniform1i(_samplerLocation, 0);
+    if (projection && _projectionLocation >= 0 &&
+        (!_projectionSet || std::memcmp(projection, _projection, sizeof(_projection)) != 0)) {
+        glUniformMatrix4fv(_projectionLocation, 1, GL_FALSE, projection);
+        std::memcpy(_projection, projection, sizeof(_projection));
+        _projectionSet = true;
+    }
     return true;
 }
 

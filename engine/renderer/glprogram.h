@@ -6,8 +6,17 @@
 // (the headless view) a program is just its name and sources.
 //
 // Vertices reach the programs already in world space ("no MVP"): the vertex
-// shader applies only the projection, uniform CC_PMatrix. Texture unit 0 is
-// CC_Texture0.
+// shader applies only the projection, uniform CC_PMatrix.
+//
+// Textures: a fragment shader that calls `vec4 cc_texel(vec2 uv)` reads the
+// texture of the vertex's slot (attribute a_texSlot, forwarded by the vertex
+// shader as `varying float v_texSlot`), so one draw call spans up to
+// Renderer::MAX_TEXTURE_SLOTS textures. The function and its samplers are
+// declared by the program itself: the source must not declare them. A
+// fragment shader that reads `CC_Texture0` instead is a one-texture program
+// (texture unit 0): its batches break on every texture change. A new program
+// is easiest made with createWithFragmentSource, which pairs a fragment
+// shader with the standard vertex shader.
 
 #include <string>
 
@@ -26,10 +35,12 @@ public:
     static const char* ATTRIBUTE_NAME_POSITION;
     static const char* ATTRIBUTE_NAME_COLOR;
     static const char* ATTRIBUTE_NAME_TEX_COORD;
+    static const char* ATTRIBUTE_NAME_TEX_SLOT;
     enum {
         VERTEX_ATTRIB_POSITION = 0,
         VERTEX_ATTRIB_COLOR = 1,
         VERTEX_ATTRIB_TEX_COORD = 2,
+        VERTEX_ATTRIB_TEX_SLOT = 3,
     };
     static const char* UNIFORM_NAME_P_MATRIX;
     static const char* UNIFORM_NAME_SAMPLER0;
@@ -37,15 +48,40 @@ public:
     // null when a source is empty.
     static GLProgram* createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
     bool initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    // The standard vertex shader with this fragment shader.
+    static GLProgram* createWithFragmentSource(const char* fShaderByteArray);
+    // The standard vertex shader: projection, colour, texture coordinate and slot.
+    static const char* getStandardVertexSource();
 
+    // Builds the program in the current context if it is not built yet, so
+    // that the first frame does not wait for the shader compiler. false
+    // (logged) without a context or when the sources do not build.
+    bool prepare();
     // Makes the program current (building it first when needed) and sets the
-    // projection (16 floats, column-major). false, logged once per build, when
-    // there is no context or the sources do not compile or link.
+    // projection (16 floats, column-major) when it differs from the last one
+    // set. false, logged once per build, when there is no context or the
+    // sources do not compile or link.
     bool use(const float* projection);
     // The GL program id of the current context's build; 0 when not built.
     unsigned int getProgram() const { return _program; }
     // Whether the program uses a texture (the sampler is in its fragment source).
     bool usesTexture() const { return _usesTexture; }
+    // Textures one draw call of this program can read: MAX_TEXTURE_SLOTS for
+    // cc_texel programs, 1 for CC_Texture0 ones, 0 without a texture.
+    int getTextureSlots() const { return _textureSlots; }
+
+    // How cc_texel picks the sampler. BRANCHES: a chain of branches with
+    // constant sampler indexes (GLSL 1.20 on any driver). INDEXED: a sampler
+    // array indexed by the slot, for software rasterisers, which run every
+    // branch of a chain for each pixel but shade one primitive at a time, so
+    // the index is the same across the pixels shaded together. AUTO (the
+    // default): INDEXED on software rasterisers, else BRANCHES. Programs
+    // build again when next used after a change.
+    enum class TextureLookup { AUTO, BRANCHES, INDEXED };
+    static void setTextureLookup(TextureLookup lookup);
+    static TextureLookup getTextureLookup();
+    // The form the current build uses (AUTO resolved); AUTO when not built.
+    TextureLookup getBuiltTextureLookup() const { return _builtLookup; }
 
     const std::string& getVertexSource() const { return _vertexSource; }
     const std::string& getFragmentSource() const { return _fragmentSource; }
@@ -53,6 +89,9 @@ public:
     // Called by a view that made a new GL context: every program builds anew
     // when next used (a new context may reuse a destroyed one's address).
     static void notifyContextCreated();
+    // Changes with every notifyContextCreated: GL objects made under another
+    // serial belong to another context.
+    static unsigned int getContextSerial();
 
     // The name the program cache last stored it under ("" when not cached).
     const std::string& getName() const { return _name; }
@@ -66,19 +105,25 @@ private:
     GLProgram(const GLProgram&) = delete;
     GLProgram& operator=(const GLProgram&) = delete;
 
-    bool build();
+    bool isBuiltForCurrentContext(const void* context) const;
+    bool buildForCurrentContext();
+    bool build(TextureLookup lookup);
     void releaseGL();
 
     std::string _vertexSource;
     std::string _fragmentSource;
     std::string _name;
     bool _usesTexture = false;
+    int _textureSlots = 0;
     unsigned int _program = 0;
     int _projectionLocation = -1;
-    int _samplerLocation = -1;
+    float _projection[16] = {};
+    bool _projectionSet = false;
+    TextureLookup _builtLookup = TextureLookup::AUTO;
     // The GL context the program was built in.
     const void* _context = nullptr;
     unsigned int _contextSerial = 0;
+    unsigned int _lookupSerial = 0;
     bool _buildFailed = false;
 };
 

@@ -11,29 +11,12 @@ namespace {
 
 GLProgramCache* s_programCache = nullptr;
 
-// Vertices arrive in world space: only the projection is applied.
-const char* kVertexNoMVP = R"(#version 120
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-uniform mat4 CC_PMatrix;
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-void main()
-{
-    gl_Position = CC_PMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
-
 const char* kFragmentTextureColor = R"(#version 120
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
 void main()
 {
-    gl_FragColor = v_fragmentColor * texture2D(CC_Texture0, v_texCoord);
+    gl_FragColor = v_fragmentColor * cc_texel(v_texCoord);
 }
 )";
 
@@ -42,10 +25,9 @@ void main()
 const char* kFragmentGrayscale = R"(#version 120
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
 void main()
 {
-    vec4 c = texture2D(CC_Texture0, v_texCoord);
+    vec4 c = cc_texel(v_texCoord);
     float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     gl_FragColor = v_fragmentColor * vec4(grey, grey, grey, c.a);
 }
@@ -87,10 +69,15 @@ void GLProgramCache::loadDefaultGLPrograms()
     for (const Builtin& b : {Builtin{GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, kFragmentTextureColor},
                              Builtin{GLProgram::SHADER_NAME_POSITION_GRAYSCALE, kFragmentGrayscale},
                              Builtin{GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, kFragmentColor}}) {
-        if (GLProgram* program = GLProgram::createWithByteArrays(kVertexNoMVP, b.fragment)) {
+        if (GLProgram* program = GLProgram::createWithFragmentSource(b.fragment)) {
             addGLProgram(program, b.name);
         }
     }
+}
+
+void GLProgramCache::prepareGLPrograms()
+{
+    for (auto& entry : _programs) entry.second->prepare();
 }
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key)

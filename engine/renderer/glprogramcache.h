@@ -22,6 +22,9 @@ public:
     void addGLProgram(GLProgram* program, const std::string& key);
     // Puts the built-in programs back (after a caller replaced one).
     void loadDefaultGLPrograms();
+    // Builds every program in the current GL context now (a view does this
+    // when it made its context, before the first frame needs them).
+    void prepareGLPrograms();
 
 private:
     GLProgramCache() = default;

@@ -5,6 +5,7 @@
 
 #include "2d/node.h"
 #include "renderer/glprogram.h"
+#include "renderer/glprogramcache.h"
 #include "renderer/quadcommand.h"
 #include "renderer/texture2d.h"
 
@@ -44,10 +45,20 @@ void Renderer::clear()
     _quads.clear();
     _orderedQuads.clear();
     _batches.clear();
+    _slots.clear();
     _records.clear();
     _drawnQuads = 0;
     _culled = 0;
     _needsZSort = false;
+    _rendered = false;
+}
+
+void Renderer::setTextureSlotLimit(int slots)
+{
+    slots = std::clamp(slots, 1, MAX_TEXTURE_SLOTS);
+    if (slots == _slotLimit) return;
+    _slotLimit = slots;
+    if (_rendered) batchCommands();
 }
 
 bool Renderer::isVisibleInWorld(const Rect& worldBox) const
@@ -143,19 +154,69 @@ void Renderer::render()
         _needsZSort = false;
     }
 
+    batchCommands();
+    _rendered = true;
+}
+
+GLProgram* Renderer::programFor(GLProgram* program, Texture2D* texture)
+{
+    // Untextured quads need a program that reads no texture.
+    if (!texture && (!program || program->usesTexture())) return _colourProgram;
+    return program ? program : _defaultProgram;
+}
+
+void Renderer::batchCommands()
+{
     _batches.clear();
     _drawnQuads = 0;
+    _slots.assign(_quads.size() * 4, 0.0f);
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    _defaultProgram = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    _colourProgram = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+
     for (const Entry& entry : _commands) {
         _drawnQuads += entry.quadCount;
-        if (!_batches.empty()) {
-            Batch& last = _batches.back();
-            if (last.texture == entry.texture && last.program == entry.program && last.blendFunc == entry.blendFunc &&
-                last.firstQuad + last.quadCount == entry.firstQuad) {
-                last.quadCount += entry.quadCount;
-                continue;
+        GLProgram* program = programFor(entry.program, entry.texture);
+        const int capacity = program ? std::min(program->getTextureSlots(), _slotLimit) : 0;
+        // Quads of a program that reads no texture take no slot.
+        Texture2D* texture = capacity > 0 ? entry.texture : nullptr;
+        Batch* batch = _batches.empty() ? nullptr : &_batches.back();
+        if (batch && (batch->program != program || batch->blendFunc != entry.blendFunc ||
+                      batch->firstQuad + batch->quadCount != entry.firstQuad)) {
+            batch = nullptr;
+        }
+        int slot = 0;
+        if (batch && texture) {
+            // Newest texture first: runs of one texture are the common case.
+            slot = batch->textureCount - 1;
+            while (slot >= 0 && batch->textures[slot] != texture) --slot;
+            if (slot < 0) {
+                if (batch->textureCount < capacity) {
+                    slot = batch->textureCount++;
+                    batch->textures[slot] = texture;
+                } else {
+                    batch = nullptr;  // every slot taken
+                }
             }
         }
-        _batches.push_back(Batch{entry.texture, entry.program, entry.blendFunc, entry.firstQuad, entry.quadCount});
+        if (!batch) {
+            _batches.emplace_back();
+            batch = &_batches.back();
+            batch->program = program;
+            batch->blendFunc = entry.blendFunc;
+            batch->firstQuad = entry.firstQuad;
+            slot = 0;
+            if (texture) {
+                batch->textures[0] = texture;
+                batch->textureCount = 1;
+            }
+        }
+        batch->quadCount += entry.quadCount;
+        if (slot != 0) {
+            std::fill(_slots.begin() + static_cast<ptrdiff_t>(entry.firstQuad * 4),
+                      _slots.begin() + static_cast<ptrdiff_t>((entry.firstQuad + entry.quadCount) * 4),
+                      static_cast<float>(slot));
+        }
     }
 }
 

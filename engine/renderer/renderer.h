@@ -4,14 +4,19 @@
 //
 // Each added command is culled against the visible rectangle (a quad wholly
 // outside it is dropped), transformed into world space and appended to one
-// vertex array. render() orders the commands by global z (stable: equal
+// vertex array: the frame's vertices, which the GL view streams into one
+// vertex buffer. render() orders the commands by global z (stable: equal
 // values keep the scene order, so global z 0 is the draw pass order) and
-// batches consecutive quads that share texture, program and blend function:
-// one batch is one draw call. The view then submits the batches (the GL view
-// draws them; the headless view keeps them), and every command leaves a
-// record (texture key, world quad, colour, opacity, program, blend) so that
-// scene tests can assert on what was drawn. Lists, records and counters stay
-// readable until the next clear().
+// batches consecutive quads that share program and blend function. A batch
+// holds up to the texture slot limit of different textures; every vertex
+// carries the slot of its texture, from which the program picks the sampler.
+// So a batch breaks on a change of program or blend function, or when a new
+// texture finds every slot taken, never on the texture alone, and painter's
+// order is kept exactly. One batch is one draw call. The view then submits
+// the batches (the GL view draws them; the headless view keeps them), and
+// every command leaves a record (texture key, world quad, colour, opacity,
+// program, blend) so that scene tests can assert on what was drawn. Lists,
+// records and counters stay readable until the next clear().
 
 #include <cstddef>
 #include <cstdint>
@@ -56,11 +61,19 @@ public:
         Node* owner = nullptr;
     };
 
+    // The most textures one batch binds: the sampler slots of the sprite
+    // programs (GL 2.1 drivers offer at least this many texture units).
+    static constexpr int MAX_TEXTURE_SLOTS = 8;
+
     // Consecutive quads drawn with one draw call.
     struct Batch {
-        Texture2D* texture = nullptr;
+        // The program it is drawn with: the commands' program, or the
+        // default textured or plain colour one where they gave none that fits.
         GLProgram* program = nullptr;
         BlendFunc blendFunc;
+        // The textures by slot (texture unit); none for untextured quads.
+        Texture2D* textures[MAX_TEXTURE_SLOTS] = {};
+        int textureCount = 0;
         // Range in getVertices(), in quads.
         size_t firstQuad = 0;
         size_t quadCount = 0;
@@ -87,6 +100,14 @@ public:
     // The batches of the last render() and the world-space quads they index.
     const std::vector<Batch>& getBatches() const { return _batches; }
     const std::vector<V3F_C4B_T2F_Quad>& getVertices() const { return _quads; }
+    // The texture slot of every vertex of getVertices(), in the same order.
+    const std::vector<float>& getVertexSlots() const { return _slots; }
+
+    // How many texture slots a batch may use, 1 to MAX_TEXTURE_SLOTS (the GL
+    // view lowers it when the driver has fewer units). A rendered frame is
+    // batched again at once.
+    void setTextureSlotLimit(int slots);
+    int getTextureSlotLimit() const { return _slotLimit; }
     const std::vector<Record>& getRecords() const { return _records; }
 
     // Figures of the last render(): draw calls (= batches), quads drawn,
@@ -103,6 +124,10 @@ public:
     bool isRecordsEnabled() const { return _recordsEnabled; }
 
 private:
+    void batchCommands();
+    // The program a command's quads are drawn with (see Batch::program).
+    GLProgram* programFor(GLProgram* program, Texture2D* texture);
+
     struct Entry {
         Texture2D* texture;
         GLProgram* program;
@@ -116,7 +141,12 @@ private:
     std::vector<V3F_C4B_T2F_Quad> _quads;
     std::vector<V3F_C4B_T2F_Quad> _orderedQuads;
     std::vector<Batch> _batches;
+    std::vector<float> _slots;
     std::vector<Record> _records;
+    GLProgram* _defaultProgram = nullptr;
+    GLProgram* _colourProgram = nullptr;
+    int _slotLimit = MAX_TEXTURE_SLOTS;
+    bool _rendered = false;
     Rect _visibleRect;
     size_t _drawnQuads = 0;
     size_t _culled = 0;

@@ -1,10 +1,14 @@
 #include "renderer/renderergl.h"
 
 #include <GL/glew.h>
+#include <GL/glx.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "base/log.h"
 #include "math/mat4.h"
 #include "renderer/glprogram.h"
 #include "renderer/glprogramcache.h"
@@ -15,75 +19,197 @@ namespace cocos2d {
 
 namespace {
 
-// Two triangles per quad over the corners tl, bl, tr, br; grown on demand.
-const std::vector<GLuint>& quadIndices(size_t quadCount)
+constexpr int kRing = 3;
+constexpr int kSlots = Renderer::MAX_TEXTURE_SLOTS;
+
+// The GL objects of one context.
+struct ContextState {
+    const void* context = nullptr;
+    unsigned int serial = 0;
+    GLuint vertexBuffers[kRing] = {};
+    size_t vertexCapacity[kRing] = {};
+    int next = 0;
+    GLuint indexBuffer = 0;
+    size_t indexQuads = 0;
+    // Stands in for a texture without pixels: transparent, so it shows nothing.
+    GLuint blankTexture = 0;
+    int units = 1;
+};
+
+ContextState s_state;
+
+void makeState(const void* context)
 {
-    static std::vector<GLuint> indices;
-    const size_t have = indices.size() / 6;
-    if (have < quadCount) {
-        indices.reserve(quadCount * 6);
-        for (size_t i = have; i < quadCount; ++i) {
-            const auto base = static_cast<GLuint>(i * 4);
-            for (GLuint corner : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(base + corner);
-        }
+    // The objects of an earlier context went with it.
+    s_state = ContextState();
+    s_state.context = context;
+    s_state.serial = GLProgram::getContextSerial();
+    glGenBuffers(kRing, s_state.vertexBuffers);
+    glGenBuffers(1, &s_state.indexBuffer);
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    s_state.units = std::clamp(static_cast<int>(units), 1, kSlots);
+    if (units < kSlots) {
+        log("RendererGL::prepareContext: the driver offers %d texture units; batches use %d textures at most",
+            static_cast<int>(units), s_state.units);
     }
-    return indices;
+    const unsigned char clear[4] = {0, 0, 0, 0};
+    glGenTextures(1, &s_state.blankTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s_state.blankTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The state of the current context; null without one.
+ContextState* currentState()
+{
+    const void* context = glXGetCurrentContext();
+    if (!context) return nullptr;
+    if (s_state.context != context || s_state.serial != GLProgram::getContextSerial()) makeState(context);
+    return &s_state;
+}
+
+// Two triangles per quad over the corners tl, bl, tr, br, for at least
+// `quads` quads (grown by doubling).
+void ensureIndices(ContextState& state, size_t quads)
+{
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, state.indexBuffer);
+    if (state.indexQuads >= quads) return;
+    size_t capacity = std::max<size_t>(state.indexQuads * 2, 1024);
+    while (capacity < quads) capacity *= 2;
+    std::vector<GLuint> indices;
+    indices.reserve(capacity * 6);
+    for (size_t i = 0; i < capacity; ++i) {
+        const auto base = static_cast<GLuint>(i * 4);
+        for (GLuint corner : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(base + corner);
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                 GL_STATIC_DRAW);
+    state.indexQuads = capacity;
+}
+
+// Writes the frame's vertices, then their slots, into the next buffer of the
+// ring and points the attributes at them.
+void streamVertices(ContextState& state, const Renderer& renderer)
+{
+    const auto& quads = renderer.getVertices();
+    const auto& slots = renderer.getVertexSlots();
+    const size_t vertexBytes = quads.size() * sizeof(V3F_C4B_T2F_Quad);
+    const size_t slotBytes = slots.size() * sizeof(float);
+    const int index = state.next;
+    state.next = (state.next + 1) % kRing;
+    glBindBuffer(GL_ARRAY_BUFFER, state.vertexBuffers[index]);
+    if (state.vertexCapacity[index] < vertexBytes + slotBytes) {
+        size_t capacity = std::max<size_t>(state.vertexCapacity[index] * 2, 64 * 1024);
+        while (capacity < vertexBytes + slotBytes) capacity *= 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        state.vertexCapacity[index] = capacity;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), quads.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexBytes), static_cast<GLsizeiptr>(slotBytes),
+                    slots.data());
+
+    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
+    const auto at = [](size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); };
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_SLOT);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          at(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(V3F_C4B_T2F, texCoords)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_SLOT, 1, GL_FLOAT, GL_FALSE, sizeof(float), at(vertexBytes));
 }
 
 } // namespace
 
-void RendererGL::drawBatches(const Renderer& renderer, const Mat4& projection)
+void RendererGL::prepareContext()
 {
-    const auto& quads = renderer.getVertices();
-    const auto& batches = renderer.getBatches();
-    if (quads.empty() || batches.empty()) return;
-    const std::vector<GLuint>& indices = quadIndices(quads.size());
+    if (!currentState()) {
+        log("RendererGL::prepareContext: no GL context");
+        return;
+    }
+    GLProgramCache::getInstance()->prepareGLPrograms();
+    glUseProgram(0);
+}
+
+int RendererGL::getTextureUnits()
+{
+    const ContextState* state = currentState();
+    return state ? state->units : 0;
+}
+
+void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
+{
+    if (renderer.getBatches().empty()) return;
+    ContextState* state = currentState();
+    if (!state) return;
+    if (renderer.getTextureSlotLimit() > state->units) renderer.setTextureSlotLimit(state->units);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    streamVertices(*state, renderer);
+    ensureIndices(*state, renderer.getVertices().size());
+
+    // What this pass has set; texture uploads between frames bind on unit 0,
+    // so nothing is assumed from an earlier frame.
+    GLProgram* currentProgram = nullptr;
+    BlendFunc currentBlend;
+    bool blendSet = false;
+    GLuint bound[kSlots];
+    std::fill(std::begin(bound), std::end(bound), ~0u);
+    int activeUnit = 0;
     glActiveTexture(GL_TEXTURE0);
 
-    const auto* base = reinterpret_cast<const unsigned char*>(quads.data());
-    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, vertices));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(V3F_C4B_T2F, colors));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, texCoords));
-
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    for (const Renderer::Batch& batch : batches) {
+    for (const Renderer::Batch& batch : renderer.getBatches()) {
         GLProgram* program = batch.program;
-        // Untextured quads need a program that reads no texture.
-        if (!batch.texture && (!program || program->usesTexture())) {
-            program = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
-        } else if (!program) {
-            program = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        if (!program) continue;
+        if (program != currentProgram) {
+            if (!program->use(projection.m)) continue;
+            currentProgram = program;
         }
-        if (!program || !program->use(projection.m)) continue;
-        GLuint name = 0;
-        if (batch.texture) {
-            name = batch.texture->getName();
-            if (name == 0) continue;  // no pixels: nothing to show
+        if (!blendSet || batch.blendFunc != currentBlend) {
+            glBlendFunc(batch.blendFunc.src, batch.blendFunc.dst);
+            currentBlend = batch.blendFunc;
+            blendSet = true;
         }
-        glBindTexture(GL_TEXTURE_2D, name);
-        glBlendFunc(batch.blendFunc.src, batch.blendFunc.dst);
+        GLuint names[kSlots];
+        for (int slot = 0; slot < batch.textureCount; ++slot) {
+            Texture2D* texture = batch.textures[slot];
+            // A first use uploads the pixels, binding the texture on the active unit.
+            const bool uploaded = texture->isUploaded();
+            names[slot] = texture->getName();
+            if (!uploaded) bound[activeUnit] = ~0u;
+            if (names[slot] == 0) names[slot] = state->blankTexture;
+        }
+        for (int slot = 0; slot < batch.textureCount; ++slot) {
+            if (bound[slot] == names[slot]) continue;
+            if (activeUnit != slot) {
+                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
+                activeUnit = slot;
+            }
+            glBindTexture(GL_TEXTURE_2D, names[slot]);
+            bound[slot] = names[slot];
+        }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_INT,
-                       indices.data() + batch.firstQuad * 6);
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.firstQuad * 6 * sizeof(GLuint))));
     }
 
     glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_SLOT);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (activeUnit != 0) glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace cocos2d

@@ -31,6 +31,37 @@ inline cocos2d::Texture2D* solidTexture(int w, int h, cocos2d::Color4B color, co
     return texture;
 }
 
+// Whether every quad's vertices carry one slot whose texture in its batch is
+// the texture of the command that drew the quad, and the batches cover the
+// quads in order.
+inline ::testing::AssertionResult slotsMatchTheRecords(const cocos2d::Renderer& renderer)
+{
+    const auto& batches = renderer.getBatches();
+    const auto& slots = renderer.getVertexSlots();
+    if (slots.size() != renderer.getVertices().size() * 4) return ::testing::AssertionFailure() << "slot count";
+    size_t quad = 0;
+    size_t batch = 0;
+    for (const auto& record : renderer.getRecords()) {
+        for (size_t i = 0; i < record.quadCount; ++i, ++quad) {
+            while (batch < batches.size() && quad >= batches[batch].firstQuad + batches[batch].quadCount) ++batch;
+            if (batch == batches.size() || quad < batches[batch].firstQuad) {
+                return ::testing::AssertionFailure() << "quad " << quad << " is in no batch";
+            }
+            const float slot = slots[quad * 4];
+            for (size_t corner = 1; corner < 4; ++corner) {
+                if (slots[quad * 4 + corner] != slot) return ::testing::AssertionFailure() << "quad " << quad;
+            }
+            const auto& b = batches[batch];
+            const int index = static_cast<int>(slot);
+            if (b.textureCount == 0 && slot == 0.0f) continue;  // untextured
+            if (index < 0 || index >= b.textureCount || b.textures[index] != record.texture) {
+                return ::testing::AssertionFailure() << "quad " << quad << " has slot " << slot;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override

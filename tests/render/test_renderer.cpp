@@ -61,48 +61,139 @@ TEST_F(DrawTest, GlobalZOrderSortsTheListStably)
     EXPECT_EQ(renderer()->getBatches().size(), 1u) << "same state, so still one batch";
 }
 
-TEST_F(DrawTest, ConsecutiveQuadsWithTheSameStateShareADrawCall)
+TEST_F(DrawTest, BatchesBreakOnProgramBlendAndFullSlotsNeverOnTheTextureAlone)
 {
-    Texture2D* t1 = solidTexture(4, 4, Color4B::WHITE, "t1");
-    Texture2D* t2 = solidTexture(4, 4, Color4B::RED, "t2");
-    // Held here: each case drops the sprites of the one before.
-    t1->retain();
-    t2->retain();
-    GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    // Nine textures, one more than a batch's slots; held here: each case
+    // drops the sprites of the one before.
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 9; ++i) {
+        textures.push_back(solidTexture(4, 4, Color4B(static_cast<GLubyte>(20 * i), 0, 0, 255), "t" + std::to_string(i)));
+        textures.back()->retain();
+    }
+    GLProgramCache* programs = GLProgramCache::getInstance();
+    GLProgram* grey = programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
     ASSERT_NE(grey, nullptr);
+    // A program that reads only CC_Texture0 draws one texture per call.
+    GLProgram* single = GLProgram::createWithFragmentSource(
+        "#version 120\nvarying vec2 v_texCoord;\nuniform sampler2D CC_Texture0;\n"
+        "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord); }\n");
+    ASSERT_NE(single, nullptr);
+    single->retain();
+    EXPECT_EQ(single->getTextureSlots(), 1);
 
     struct Case {
         const char* what;
-        // One letter per sprite: texture 1 or 2, or g (texture 1, grey program),
-        // or + (texture 1, additive blend).
-        std::string sprites;
+        // One letter per node: a digit is a sprite of that texture; g and h
+        // grey sprites of textures 1 and 2; + an additive sprite of texture 1;
+        // o and p sprites of textures 1 and 2 with the one-texture program;
+        // c a colour layer.
+        std::string nodes;
         size_t drawCalls;
     };
     const Case cases[] = {
         {"one texture", "1111111111", 1},
-        {"texture change splits", "1111122222", 2},
-        {"interleaved textures", "12121", 5},
-        {"program change splits", "11gg11", 3},
-        {"blend change splits", "11++1", 3},
+        {"texture change", "1111122222", 1},
+        {"interleaved textures", "12121", 1},
+        {"eight textures fill the slots", "12345678", 1},
+        {"a ninth breaks", "123456780", 2},
+        {"the new batch starts with the ninth and takes the first again", "1234567801", 2},
+        {"program change breaks", "11gg11", 3},
+        {"grey sprites of two textures", "ghgh", 1},
+        {"blend change breaks", "11++1", 3},
+        {"one-texture program breaks on its texture", "opop", 4},
+        {"colour layers between sprites", "1c2c1", 5},
+        {"colour layers together", "cc", 1},
         {"empty scene", "", 0},
     };
     for (const Case& c : cases) {
         scene->removeAllChildren();
-        for (char kind : c.sprites) {
-            Sprite* sprite = named(kind == '2' ? t2 : t1, std::string(1, kind));
-            if (kind == 'g') sprite->setGLProgram(grey);
+        size_t sprites = 0;
+        for (char kind : c.nodes) {
+            if (kind == 'c') {
+                scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 50, 50));
+                ++sprites;
+                continue;
+            }
+            int texture = 1;
+            if (kind >= '0' && kind <= '8') texture = kind - '0';
+            if (kind == 'h' || kind == 'p') texture = 2;
+            Sprite* sprite = named(textures[static_cast<size_t>(texture)], std::string(1, kind));
+            if (kind == 'g' || kind == 'h') sprite->setGLProgram(grey);
+            if (kind == 'o' || kind == 'p') sprite->setGLProgram(single);
             if (kind == '+') sprite->setBlendFunc(BlendFunc::ADDITIVE);
             scene->addChild(sprite);
+            ++sprites;
         }
         frame();
         EXPECT_EQ(renderer()->getDrawnBatches(), c.drawCalls) << c.what;
-        EXPECT_EQ(renderer()->getDrawnQuads(), c.sprites.size()) << c.what;
+        EXPECT_EQ(renderer()->getDrawnQuads(), sprites) << c.what;
+        EXPECT_TRUE(rendertest::slotsMatchTheRecords(*renderer())) << c.what;
         size_t quads = 0;
         for (const auto& batch : renderer()->getBatches()) quads += batch.quadCount;
-        EXPECT_EQ(quads, c.sprites.size()) << c.what;
+        EXPECT_EQ(quads, sprites) << c.what;
     }
-    t1->release();
-    t2->release();
+    single->release();
+    for (Texture2D* texture : textures) texture->release();
+}
+
+TEST_F(DrawTest, RandomOrderSceneOfFourTexturesIsOneDrawCallInPaintersOrder)
+{
+    // 5,000 sprites of 4 textures under one parent in random order, some
+    // lifted by global z: the draw order is the scene order (then global z)
+    // whatever the textures.
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 4; ++i) {
+        textures.push_back(solidTexture(32, 32, Color4B(static_cast<GLubyte>(60 * i), 90, 128, 255), "b" + std::to_string(i)));
+    }
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    uint32_t seed = 1;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    std::vector<std::string> expected;
+    std::vector<std::string> lifted;
+    for (int i = 0; i < 5000; ++i) {
+        Sprite* sprite = named(textures[next(4)], std::to_string(i),
+                               Vec2(static_cast<float>(next(900) + 30), static_cast<float>(next(580) + 30)));
+        if (i % 1000 == 999) {
+            sprite->setGlobalZOrder(1.0f);
+            lifted.push_back(sprite->getName());
+        } else {
+            expected.push_back(sprite->getName());
+        }
+        parent->addChild(sprite);
+    }
+    expected.insert(expected.end(), lifted.begin(), lifted.end());
+    frame();
+    EXPECT_LE(renderer()->getDrawnBatches(), 8u);
+    EXPECT_EQ(renderer()->getDrawnBatches(), 1u);
+    ASSERT_EQ(renderer()->getBatches().size(), 1u);
+    EXPECT_EQ(renderer()->getBatches()[0].textureCount, 4);
+    EXPECT_EQ(renderer()->getDrawnQuads(), 5000u);
+    EXPECT_EQ(drawnNames(), expected);
+    EXPECT_TRUE(rendertest::slotsMatchTheRecords(*renderer()));
+}
+
+TEST_F(DrawTest, LoweringTheSlotLimitBatchesTheFrameAgain)
+{
+    Texture2D* t1 = solidTexture(4, 4, Color4B::WHITE, "t1");
+    Texture2D* t2 = solidTexture(4, 4, Color4B::RED, "t2");
+    for (Texture2D* texture : {t1, t2, t1, t2, t2, t1}) scene->addChild(named(texture, "s"));
+    frame();
+    EXPECT_EQ(renderer()->getDrawnBatches(), 1u);
+    // One slot: a batch per run of one texture, as a driver with one unit needs.
+    renderer()->setTextureSlotLimit(1);
+    EXPECT_EQ(renderer()->getDrawnBatches(), 5u);
+    EXPECT_TRUE(rendertest::slotsMatchTheRecords(*renderer()));
+    frame();
+    EXPECT_EQ(renderer()->getDrawnBatches(), 5u);
+    renderer()->setTextureSlotLimit(0);
+    EXPECT_EQ(renderer()->getTextureSlotLimit(), 1) << "clamped";
+    renderer()->setTextureSlotLimit(100);
+    EXPECT_EQ(renderer()->getTextureSlotLimit(), Renderer::MAX_TEXTURE_SLOTS);
+    EXPECT_EQ(renderer()->getDrawnBatches(), 1u);
 }
 
 TEST_F(DrawTest, SpritesWhollyOutsideTheVisibleRectAreCulled)

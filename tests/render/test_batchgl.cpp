@@ -1,0 +1,177 @@
+// Batches that span textures, drawn by the GL view under a private Xvfb
+// server: the frame must be the one that one draw call per run of one
+// texture gives (slot limit 1), in both forms of the texture lookup, with
+// overlapping sprites of different textures, additive blending, the grey
+// program and colour layers breaking the batches.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cocos2d.h"
+#include "glscenetest.h"
+
+using namespace cocos2d;
+
+namespace {
+
+using rendertest::Rgb;
+
+Texture2D* solid(Color4B color, int side = 16)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(side * side * 4));
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = color.r;
+        pixels[i + 1] = color.g;
+        pixels[i + 2] = color.b;
+        pixels[i + 3] = color.a;
+    }
+    auto* texture = new Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888, side,
+                          side, Size(static_cast<float>(side), static_cast<float>(side)), true);
+    texture->autorelease();
+    return texture;
+}
+
+bool same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+class BatchGLTest : public rendertest::GLSceneTest {
+protected:
+    BatchGLTest() : GLSceneTest("batch test") {}
+
+    void TearDown() override
+    {
+        GLProgram::setTextureLookup(GLProgram::TextureLookup::AUTO);
+        GLSceneTest::TearDown();
+    }
+
+    // The frame drawn with the given slot limit, as raw RGBA rows.
+    std::vector<unsigned char> drawWithSlots(int slots)
+    {
+        director->getRenderer()->setTextureSlotLimit(slots);
+        Image* image = drawAndGrab();
+        if (!image) return {};
+        lastBatches = director->getRenderer()->getDrawnBatches();
+        return std::vector<unsigned char>(image->getData(), image->getData() + image->getDataLen());
+    }
+
+    Image* drawWithAllSlots()
+    {
+        director->getRenderer()->setTextureSlotLimit(Renderer::MAX_TEXTURE_SLOTS);
+        return drawAndGrab();
+    }
+
+    size_t lastBatches = 0;
+};
+
+// Index of the first differing pixel, or -1.
+long firstDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return static_cast<long>(i / 4);
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(BatchGLTest, SpanningTexturesDrawsTheSamePixelsAsOneTexturePerCall)
+{
+    // Overlapping sprites of ten textures at fractional places, some turned
+    // and scaled and faded (filtering and blending at their edges), with an
+    // additive run, grey sprites and a colour layer in the middle.
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 10; ++i) {
+        textures.push_back(solid(Color4B(static_cast<GLubyte>(25 * i), static_cast<GLubyte>(250 - 20 * i),
+                                         static_cast<GLubyte>((70 * i) % 256), static_cast<GLubyte>(i == 3 ? 128 : 255))));
+    }
+    GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int i = 0; i < 400; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(textures[next(10)]);
+        sprite->setPosition(Vec2(static_cast<float>(next(10800)) / 10.0f + 20.0f,
+                                 static_cast<float>(next(6000)) / 10.0f + 20.0f));
+        if (i % 7 == 0) sprite->setRotation(static_cast<float>(next(360)));
+        if (i % 5 == 0) sprite->setScale(1.0f + static_cast<float>(next(30)) / 10.0f);
+        if (i % 11 == 0) sprite->setOpacity(static_cast<GLubyte>(next(256)));
+        if (i >= 150 && i < 170) sprite->setBlendFunc(BlendFunc::ADDITIVE);
+        if (i >= 200 && i < 230) sprite->setGLProgram(grey);
+        parent->addChild(sprite);
+        if (i == 300) parent->addChild(LayerColor::create(Color4B(0, 0, 200, 100), 300, 200));
+    }
+
+    for (GLProgram::TextureLookup lookup : {GLProgram::TextureLookup::BRANCHES, GLProgram::TextureLookup::INDEXED}) {
+        GLProgram::setTextureLookup(lookup);
+        const std::vector<unsigned char> reference = drawWithSlots(1);
+        const size_t referenceBatches = lastBatches;
+        const std::vector<unsigned char> spanning = drawWithSlots(Renderer::MAX_TEXTURE_SLOTS);
+        const char* form = lookup == GLProgram::TextureLookup::BRANCHES ? "branches" : "indexed";
+        ASSERT_FALSE(reference.empty()) << form;
+        EXPECT_GT(referenceBatches, 300u) << form;
+        EXPECT_LT(lastBatches, 80u) << form;
+        const long pixel = firstDifference(reference, spanning);
+        EXPECT_EQ(pixel, -1) << form << ": first different pixel at x " << pixel % 1136 << ", y " << pixel / 1136;
+    }
+}
+
+TEST_F(BatchGLTest, OverlapsKeepPaintersOrderAcrossTexturesAndBreaks)
+{
+    Texture2D* red = solid(Color4B(255, 0, 0, 255));
+    Texture2D* green = solid(Color4B(0, 255, 0, 255));
+    Texture2D* blue = solid(Color4B(0, 0, 255, 255));
+    GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    struct Piece {
+        Texture2D* texture;
+        float x;
+        BlendFunc blend;
+        GLProgram* program;
+    };
+    // Each 16 x 16 at y 300, every one over half of the one before:
+    // red, green, red, blue (additive), green (grey), red.
+    const Piece pieces[] = {
+        {red, 100, BlendFunc::ALPHA_PREMULTIPLIED, nullptr},  {green, 108, BlendFunc::ALPHA_PREMULTIPLIED, nullptr},
+        {red, 116, BlendFunc::ALPHA_PREMULTIPLIED, nullptr},  {blue, 124, BlendFunc::ADDITIVE, nullptr},
+        {green, 132, BlendFunc::ALPHA_PREMULTIPLIED, grey},   {red, 140, BlendFunc::ALPHA_PREMULTIPLIED, nullptr},
+    };
+    for (const Piece& p : pieces) {
+        Sprite* sprite = Sprite::createWithTexture(p.texture);
+        sprite->setPosition(Vec2(p.x, 300));
+        sprite->setBlendFunc(p.blend);
+        if (p.program) sprite->setGLProgram(p.program);
+        scene->addChild(sprite);
+    }
+    for (GLProgram::TextureLookup lookup : {GLProgram::TextureLookup::BRANCHES, GLProgram::TextureLookup::INDEXED}) {
+        GLProgram::setTextureLookup(lookup);
+        Image* frame = drawWithAllSlots();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 4u) << "3 sprites | additive | grey | last";
+        const char* form = lookup == GLProgram::TextureLookup::BRANCHES ? "branches" : "indexed";
+        struct Probe {
+            int x;
+            Rgb want;
+            const char* what;
+        };
+        const Probe probes[] = {
+            {95, {255, 0, 0}, "first red alone"},
+            {104, {0, 255, 0}, "green over red"},
+            {112, {255, 0, 0}, "red again over green"},
+            {120, {255, 0, 255}, "blue added to red"},
+            {128, {150, 150, 150}, "grey of green over blue"},
+            {136, {255, 0, 0}, "last red over the grey"},
+        };
+        for (const Probe& probe : probes) {
+            const Rgb got = rendertest::GLSceneTest::at(frame, probe.x, 300);
+            EXPECT_TRUE(same(got, probe.want)) << form << ": " << probe.what << ": got " << got << ", want " << probe.want;
+        }
+    }
+}
