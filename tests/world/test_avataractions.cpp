@@ -22,9 +22,7 @@ struct TimingCase {
 
 } // namespace
 
-class AvatarActionTest : public AvatarTest
-{
-};
+class AvatarActionTest : public AvatarTest {};
 
 TEST_F(AvatarActionTest, FrameIntervalFollowsTypeStateAndSpeed)
 {
@@ -272,4 +270,29 @@ TEST_F(AvatarActionTest, AnAvatarRemovedMidWalkNeverEndsItsAction)
     EXPECT_EQ(0, root->getNumberOfRunningActions());
     runFor(1.0f, 0.05f);
     root->release();
+}
+
+TEST_F(AvatarActionTest, SkillBoostAndTheDefaultBodyFrameCount)
+{
+    recordEvent(34);
+    const struct {
+        int skill;
+        int boost;
+        int cast;
+    } cases[] = {{10100, 200, 10110}, {10200, 200, 10210}, {10300, 200, 10300}, {10100, 199, 10100}};
+    int id = 100;
+    for (const auto& c : cases) {
+        PixesAvatar* avatar = addAvatar(++id, 501, 5, 5, Looks{10}, {{25, Value(c.boost)}});
+        avatar->handleNotifyUseSkill(1, 6, 5, 0, c.skill, 0, 2);
+        const auto casts = callsTo("event34");
+        ASSERT_FALSE(casts.empty());
+        EXPECT_EQ(c.cast, casts.back().args[2].number) << c.skill << " " << c.boost;
+    }
+
+    // A body without an animation counts 6 frames.
+    PixesAvatar* missing = addAvatar(200, 502, 5, 5, Looks{30099});
+    missing->handleNotifyWalk(2, 6, 5);
+    EXPECT_EQ(nullptr, missing->getPartInfo(0));
+    EXPECT_EQ(6u, missing->getBodyFrameCount());
+    EXPECT_FLOAT_EQ(0.45f, float(missing->getBodyFrameCount()) * missing->getFrameInterval());
 }
