@@ -37,6 +37,7 @@ TEST_F(ConversionTest, NumberWords)
         {"writeUShort", "readUShort", {{"70000", "4464"}, {"-1", "65535"}, {"2^40", "65535"}}},
         {"writeUByte", "readUByte", {{"257", "1"}, {"-1", "255"}, {"0/0", "0"}}},
         {"writeDouble", "readDouble", {{"'2.5'", "2.5"}, {"-0.25", "-0.25"}}},
+        {"writeFloat", "readFloat", {{"0.1", "0.10000000149012"}, {"1e300", "inf"}, {"'0.5'", "0.5"}}},
     };
     for (const Word& w : words) {
         for (const Case& c : w.cases) {
