@@ -206,7 +206,7 @@ TEST_F(GhostManagerTest, CastSkillRaisesEvent34OnlyWithALayerAndEffectsShown)
     EXPECT_EQ(65535, calls[0].args[1].number);
     EXPECT_EQ(5001, calls[0].args[2].number);
     EXPECT_EQ(8, calls[1].args[0].number);
-    // No kind has a sequencer yet: nothing is kept.
+    // Neither kind has a sequencer: nothing is kept.
     EXPECT_EQ(0u, manager->skillCount());
 }
 

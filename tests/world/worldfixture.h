@@ -176,6 +176,7 @@ protected:
         ghosts->detach();
         ghosts->remAllPixesGhost();
         ghosts->remAllSkill();
+        ghosts->remAllEffect();
         ghosts->setGhostFactory(nullptr);
         ghosts->setSkillFactory(nullptr);
         ghosts->setHideAllPlayer(false);

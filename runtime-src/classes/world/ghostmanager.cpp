@@ -4,6 +4,7 @@
 #include "net/netclient.h"
 #include "net/netghost.h"
 #include "world/pixesavatar.h"
+#include "world/pixeseffect.h"
 #include "world/pixesitem.h"
 #include "world/pixesmainavatar.h"
 #include "world/pixesmap.h"
@@ -201,10 +202,61 @@ void GhostManager::onRender(bool full, float dt)
         // A step may have cleared the list (remAllSkill from a script).
         if (i >= skills.size()) break;
         if (skills[i]->isEnd()) {
+            // Out of the list before it is deleted: its effects go through remEffect.
+            std::unique_ptr<EffectSkill> ended = std::move(skills[i]);
             skills.erase(skills.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
+    }
+    if (!full) return;
+    renderingEffects = true;
+    for (size_t i = 0; i < effects.size(); ++i) {
+        if (effects[i]) effects[i]->onRender();
+    }
+    renderingEffects = false;
+    removedEffects.clear();
+}
+
+void GhostManager::addEffect(PixesEffect* effect)
+{
+    if (!layer) return;
+    if (!effect) {
+        cocos2d::log("GhostManager::addEffect: no effect");
+        return;
+    }
+    // Listed once: a second add would own it twice.
+    if (findEffect(effect) >= 0) return;
+    effect->attach(layer);
+    effects.emplace_back(effect);
+}
+
+void GhostManager::remEffect(PixesEffect* effect)
+{
+    const int index = findEffect(effect);
+    if (index < 0) return;
+    std::unique_ptr<PixesEffect> gone = std::move(effects[size_t(index)]);
+    effects.erase(effects.begin() + index);
+    for (const auto& skill : skills) skill->forgetEffect(effect);
+    if (renderingEffects) removedEffects.push_back(std::move(gone));
+}
+
+int GhostManager::findEffect(const PixesEffect* effect) const
+{
+    if (!effect) return -1;
+    for (size_t i = 0; i < effects.size(); ++i) {
+        if (effects[i].get() == effect) return int(i);
+    }
+    return -1;
+}
+
+void GhostManager::remAllEffect()
+{
+    std::vector<std::unique_ptr<PixesEffect>> gone;
+    gone.swap(effects);
+    for (const auto& skill : skills) skill->forgetListedEffects();
+    if (renderingEffects) {
+        for (auto& effect : gone) removedEffects.push_back(std::move(effect));
     }
 }
 

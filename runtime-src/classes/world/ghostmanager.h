@@ -1,7 +1,7 @@
 #pragma once
 // The one owner of everything drawn on the map that is not the map itself:
 // the ghosts (one PixesGhost per NetGhost, by id) and the running skill-effect
-// sequencers. The network client adds and removes ghosts through it, the game
+// sequencers with the effects they play. The network client adds and removes ghosts through it, the game
 // scene attaches it to its ghost layer and drives its update and render, the
 // map asks it to rebuild the ghost-block grid before a walkability test, and
 // the scripts reach every public operation.
@@ -25,6 +25,7 @@
 
 class NetGhost;
 class PixesAvatar;
+class PixesEffect;
 class PixesMainAvatar;
 
 class GhostManager {
@@ -70,7 +71,7 @@ public:
 
     void onUpdate(float dt);
     // Nothing without a layer. full: ghost renders; always: one step of
-    // every sequencer, ended ones deleted.
+    // every sequencer, ended ones deleted; full: the listed effects render.
     void onRender(bool full, float dt);
 
     // Nothing without a layer or while effects are hidden; otherwise keeps the
@@ -78,6 +79,19 @@ public:
     void castSkill(int ownerId, uint16_t kind, int effectId, int targetOrTime, int dir, int x, int y, int extra);
     void remAllSkill();
     size_t skillCount() const { return skills.size(); }
+    EffectSkill* getSkill(size_t index) const { return index < skills.size() ? skills[index].get() : nullptr; }
+
+    // With a layer: attaches the effect and owns it from then on. Without
+    // one nothing happens and the caller keeps it.
+    void addEffect(PixesEffect* effect);
+    // Deletes a listed effect; anything else is left alone. A sequencer
+    // holding the effect forgets it and finishes.
+    void remEffect(PixesEffect* effect);
+    // The index in the effect list, -1 when absent.
+    int findEffect(const PixesEffect* effect) const;
+    void remAllEffect();
+    size_t effectCount() const { return effects.size(); }
+    PixesEffect* getEffect(size_t index) const { return index < effects.size() ? effects[index].get() : nullptr; }
 
     // point in world coordinates; type 0 means any. The id of the first ghost
     // hit (0 for none), or the ids of all hits.
@@ -136,6 +150,7 @@ private:
     PixesMainAvatar* mainAvatar = nullptr;
     std::map<int, std::unique_ptr<PixesGhost>> ghosts;
     cocos2d::Node* layer = nullptr;
+    std::vector<std::unique_ptr<PixesEffect>> effects;
     std::vector<std::unique_ptr<EffectSkill>> skills;
     bool ghostBlocksFresh = false;
     bool hideAllPlayer = false;
@@ -147,6 +162,11 @@ private:
     bool hideSlave = false;
     bool hideWing = false;
     bool hideEffect = false;
+
+    // Effects removed while effects render (a sound script may remove them)
+    // are deleted once the render walk is over.
+    bool renderingEffects = false;
+    std::vector<std::unique_ptr<PixesEffect>> removedEffects;
 
     GhostFactory ghostFactory;
     SkillFactory skillFactory;
