@@ -5,7 +5,10 @@
 // engine actions and part animations, the ghost manager's render (depth, part
 // order, look refreshes) and the headless draw pass. Target: cpu_ms <= 2
 // (main-thread CPU time); wall_ms and draw_calls beside it. Run with the
-// renderer's draw records on (/1, as tests have them) and off (/0).
+// renderer's draw records on (first argument 1, as tests have them) and off
+// (0). With the second argument 1 the frame also plays 100 looping effects
+// (half of them additive) and keeps 50 skill sequencers of kind 12 (cast,
+// projectile re-aimed at a walking target, hit) running between the players.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@
 
 #include "assets/animateinfocache.h"
 #include "assets/binmanager.h"
+#include "assets/cachemanager.h"
 #include "avatarsheetwriter.h"
 #include "cocos2d.h"
 #include "core/luaeventlistener.h"
@@ -26,8 +30,10 @@
 #include "net/netclient.h"
 #include "net/netghost.h"
 #include "scripting/lua/luaengine.h"
+#include "tilepicturewriter.h"
 #include "world/ghostmanager.h"
 #include "world/pixesavatar.h"
+#include "world/pixeseffect.h"
 #include "world/pixesmap.h"
 
 namespace {
@@ -37,6 +43,12 @@ constexpr uint16_t kCells = 256;
 // The view shows the map's top-left 24 x 20 cells.
 constexpr int kViewCellsX = 23;
 constexpr int kViewCellsY = 19;
+constexpr int kEffects = 100;
+constexpr int kFlights = 50;
+// Effects 700 to 702: a skill's cast, projectile and hit; 703 loops in place.
+constexpr int kSkillEffect = 700;
+constexpr int kLoopEffect = 703;
+constexpr int kEffectFrames = 6;
 
 double threadCpuMs()
 {
@@ -45,9 +57,51 @@ double threadCpuMs()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
-// The world's per-frame work for the ghosts, as the game scene schedules it.
-class GhostFrame : public cocos2d::Node
+// The effect frame table of file id: eight directions of kEffectFrames 16 x
+// 16 frames.
+cocos2d::ValueMap effectTable()
 {
+    cocos2d::ValueMap frames;
+    for (int dir = 0; dir < 8; ++dir) {
+        for (int frame = 0; frame < kEffectFrames; ++frame) {
+            cocos2d::ValueMap one;
+            one["x"] = frame * 16;
+            one["y"] = dir * 16;
+            one["width"] = 16;
+            one["height"] = 16;
+            one["offsetX"] = 0;
+            one["offsetY"] = 0;
+            one["originalWidth"] = 16;
+            one["originalHeight"] = 16;
+            frames[std::to_string(dir * 10000 + frame)] = cocos2d::Value(one);
+        }
+    }
+    cocos2d::ValueMap metadata;
+    metadata["format"] = 0;
+    cocos2d::ValueMap plist;
+    plist["frames"] = cocos2d::Value(frames);
+    plist["metadata"] = cocos2d::Value(metadata);
+    return plist;
+}
+
+// Tables, records and cached pictures of effects 700 to 703 (the even ones
+// as ".jpg", drawn additive); false when a picture cannot be written.
+bool addEffects(const std::string& folder)
+{
+    const cocos2d::ValueMap table = effectTable();
+    for (int id = kSkillEffect; id <= kLoopEffect; ++id) {
+        const std::string stem = "effect/" + std::to_string(id * 100);
+        const std::string path = stem + (id % 2 == 0 ? ".jpg" : ".png");
+        if (!TilePictureWriter::writeJpeg(folder + "/" + path, kEffectFrames * 16, 8 * 16, 90, 140, 200)) return false;
+        BinManager::getInstance()->loadPlistData(4, table, stem);
+        BinManager::getInstance()->loadEffectText(std::to_string(id) + ",0,6,0,1,2,3,4,5", false);
+        CacheManager::getInstance()->loadImage(path);
+    }
+    return true;
+}
+
+// The world's per-frame work for the ghosts, as the game scene schedules it.
+class GhostFrame : public cocos2d::Node {
 public:
     static GhostFrame* create()
     {
@@ -81,6 +135,11 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     director->setOpenGLView(cocos2d::GLViewHeadless::createWithRect("bench", cocos2d::Rect(0, 0, 1136, 640)));
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     files->setSearchPaths({folder + "/"});
+    const bool withEffects = state.range(1) != 0;
+    if (withEffects && !addEffects(folder)) {
+        state.SkipWithError("the effect pictures could not be written");
+        return;
+    }
     for (int part = 0; part < PixesAvatar::PART_COUNT; ++part) {
         BinManager::getInstance()->loadBiz(part, AvatarSheetWriter::tablePath(part));
     }
@@ -137,8 +196,24 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
             avatar->handleNotifyWalk(dir, x, y);
         }
     };
+    if (withEffects) {
+        for (int i = 0; i < kEffects; ++i) {
+            auto effect = std::make_unique<PixesEffect>(kLoopEffect - i % 2, 0, int(i % 8), 1000000);
+            effect->getSprite()->setPosition(
+                client->logicPosToPixesPos(uint32_t(1 + random() % kViewCellsX), uint32_t(1 + random() % kViewCellsY)));
+            ghosts->addEffect(effect.get());
+            (void)effect.release();
+        }
+    }
+    // Ended skills are replaced by new ones between random players.
+    auto cast = [&] {
+        while (withEffects && ghosts->skillCount() < size_t(kFlights)) {
+            ghosts->castSkill(int(1 + random() % kAvatars), 12, kSkillEffect, int(1 + random() % kAvatars), 0, 0, 0, 0);
+        }
+    };
     for (int i = 0; i < 60; ++i) {
         walk();
+        cast();
         director->stepFrame(1.0f / 60.0f);
     }
 
@@ -148,6 +223,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         const double cpuStart = threadCpuMs();
         const auto wallStart = std::chrono::steady_clock::now();
         walk();
+        cast();
         director->stepFrame(1.0f / 60.0f);
         wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
         cpuMs += threadCpuMs() - cpuStart;
@@ -161,12 +237,17 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     state.counters["draw_calls"] = double(director->getRenderer()->getDrawnBatches());
     state.counters["quads"] = double(director->getRenderer()->getDrawnQuads());
     state.counters["walking"] = double(walking);
+    state.counters["effects"] = double(ghosts->effectCount());
+    state.counters["skills"] = double(ghosts->skillCount());
 
     LuaEventListener::remLuaEventListener(6);
     ghosts->detach();
+    ghosts->remAllSkill();
+    ghosts->remAllEffect();
     ghosts->remAllPixesGhost();
     client->remAllNetGhost();
     client->changeMap(nullptr);
+    CacheManager::getInstance()->releaseAll();
     cocos2d::Director::destroyInstance();
     AnimateInfoCache::getInstance()->releaseUnused(false);
     files->removeDirectory(folder + "/");
@@ -174,4 +255,9 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WalkingAvatarsWorldFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkingAvatarsWorldFrame)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
