@@ -224,7 +224,11 @@ void GLViewImpl::destroyWindow()
 
 void GLViewImpl::end()
 {
-    // The window goes at once; the view object lives on until released.
+    if (_pumping) {
+        _endRequested = true;
+        return;
+    }
+    // The view object lives on until released.
     destroyWindow();
 }
 
@@ -249,12 +253,23 @@ void GLViewImpl::submit(Renderer* renderer)
 
 void GLViewImpl::pollEvents()
 {
-    if (_window) glfwPollEvents();
+    if (!_window) return;
+    // A handler may end the view or drop the last reference to it; either
+    // takes effect once GLFW has returned.
+    retain();
+    _pumping = true;
+    glfwPollEvents();
+    _pumping = false;
+    if (_endRequested) {
+        _endRequested = false;
+        destroyWindow();
+    }
+    release();
 }
 
 bool GLViewImpl::windowShouldClose()
 {
-    return !_window || glfwWindowShouldClose(_window) == GLFW_TRUE;
+    return !_window || _endRequested || glfwWindowShouldClose(_window) == GLFW_TRUE;
 }
 
 void GLViewImpl::setFrameSize(float width, float height)
@@ -280,6 +295,7 @@ Vec2 GLViewImpl::cursorInDesign() const
 void GLViewImpl::onMouseButton(int button, int action, int mods)
 {
     CC_UNUSED_PARAM(mods);
+    if (_endRequested) return;
     float xs[1] = {_mouseX};
     float ys[1] = {_mouseY};
     intptr_t ids[1] = {kMouseTouchId};
@@ -311,6 +327,7 @@ void GLViewImpl::onMouseButton(int button, int action, int mods)
 
 void GLViewImpl::onCursorPos(double x, double y)
 {
+    if (_endRequested) return;
     _mouseX = static_cast<float>(x);
     _mouseY = static_cast<float>(y);
     if (_touchCaptured) {
@@ -334,6 +351,7 @@ void GLViewImpl::onCursorPos(double x, double y)
 
 void GLViewImpl::onScroll(double x, double y)
 {
+    if (_endRequested) return;
     EventMouse event(EventMouse::MouseEventType::MOUSE_SCROLL);
     const Vec2 cursor = cursorInDesign();
     event.setCursorPosition(cursor.x, cursor.y);
@@ -346,6 +364,7 @@ void GLViewImpl::onKey(int key, int scancode, int action, int mods)
 {
     CC_UNUSED_PARAM(scancode);
     CC_UNUSED_PARAM(mods);
+    if (_endRequested) return;
     const EventKeyboard::KeyCode code = keyCodeOf(key);
     if (code == EventKeyboard::KeyCode::KEY_NONE) return;
     EventKeyboard event(code, action != GLFW_RELEASE);

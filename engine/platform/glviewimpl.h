@@ -22,8 +22,12 @@ public:
     static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor = 1.0f);
 
+    // Outside the event pump the window closes at once. Inside it (an input
+    // handler ending the game) GLFW is still using the window, so end() only
+    // asks: the window closes when the pump returns, and the events still
+    // queued in that pump are dropped.
     void end() override;
-    bool isOpenGLReady() override { return _window != nullptr; }
+    bool isOpenGLReady() override { return _window != nullptr && !_endRequested; }
     void swapBuffers() override;
     // Clears the frame and draws the renderer's batches.
     void submit(Renderer* renderer) override;
@@ -62,6 +66,8 @@ private:
 
     GLFWwindow* _window = nullptr;
     bool _glfwInitialised = false;
+    bool _pumping = false;
+    bool _endRequested = false;
     bool _touchCaptured = false;
     bool _iconified = false;
     int _buttonsDown = 0;

@@ -5,6 +5,8 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +102,26 @@ void drawQuad(unsigned int texture, int x, int y, int size)
     glTexCoord2f(0, 0);
     glVertex2i(x, y + size);
     glEnd();
+}
+
+// Posts a left-button press to the window through the X server, so that GLFW
+// delivers it from inside glfwPollEvents as it would a user's click.
+void postLeftButtonPress(GLViewImpl* view, int x, int y)
+{
+    Display* display = glfwGetX11Display();
+    ::Window window = glfwGetX11Window(view->getWindow());
+    XEvent event = {};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+    XSendEvent(display, window, True, ButtonPressMask, &event);
+    // The round trip queues the event on GLFW's connection before the poll.
+    XSync(display, False);
 }
 
 } // namespace
@@ -280,4 +302,31 @@ TEST(GLWindowWithoutDisplay, CreateFailsWithALogLine)
     EXPECT_EQ(GLViewImpl::createWithRect("no display", Rect(0, 0, 320, 200)), nullptr);
     EXPECT_TRUE(logs.contains("GLViewImpl::initWithRect"));
     if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// A handler ending the view while GLFW delivers its event: the window must
+// outlive the event pump, close when the pump returns, and hear nothing more.
+TEST_F(GLWindowTest, EndingFromAnInputHandlerClosesTheWindowAfterTheEventPump)
+{
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    int presses = 0;
+    auto* listener = EventListenerMouse::create();
+    listener->onMouseDown = [&](EventMouse*) {
+        ++presses;
+        director->getOpenGLView()->end();
+        EXPECT_TRUE(director->getOpenGLView()->windowShouldClose());
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    postLeftButtonPress(view, 100, 100);
+    postLeftButtonPress(view, 120, 100);
+    view->pollEvents();
+
+    EXPECT_EQ(presses, 1) << "events after the end are dropped";
+    EXPECT_FALSE(view->isOpenGLReady());
+    EXPECT_TRUE(view->windowShouldClose());
+    EXPECT_FALSE(Texture2D::isGLContextCurrent());
+    view->pollEvents(); // nothing left to pump
+    director->getEventDispatcher()->removeEventListener(listener);
 }
