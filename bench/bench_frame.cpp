@@ -1,10 +1,13 @@
 // The headless frame step with a large scene: 10,000 nodes, 500 of them
 // running actions. Target: at most 1 ms per frame on one core. The figure to
-// compare is the counter frame_ms (mean wall time of one stepFrame).
+// compare is the counter frame_ms (mean wall time of one stepFrame). In the
+// same scene, one mouse move delivered to 20 scene-graph listeners
+// (mouse_move_ms), with and without a tree change before each move.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 #include "cocos2d.h"
 #include "base/director.h"
@@ -67,6 +70,85 @@ void BM_FrameStep(benchmark::State& state)
     Director::destroyInstance();
 }
 
+constexpr int kMouseListeners = 20;
+
+// The frame-step scene with mouse listeners on nodes spread over it, as a
+// screen of buttons over a busy world would have.
+Director* startMouseScene(std::vector<Node*>& listenerNodes, int& moves)
+{
+    Director::destroyInstance();
+    Director* director = Director::getInstance();
+    Scene* scene = buildScene();
+    director->runWithScene(scene);
+    director->stepFrame(0.0f);
+    const auto& layers = scene->getChildren();
+    for (int i = 0; i < kMouseListeners; ++i) {
+        Node* layer = layers.at((i * 37) % layers.size());
+        Node* node = layer->getChildren().at((i * 13) % layer->getChildren().size());
+        auto* listener = EventListenerMouse::create();
+        listener->onMouseMove = [&moves](EventMouse*) { ++moves; };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+        listenerNodes.push_back(node);
+    }
+    return director;
+}
+
+// Delivery of one mouse move to the scene-graph listeners. Figure: mouse_move_ms,
+// the mean wall time of one dispatch (the CPU column is the main thread's time).
+void BM_MouseMove(benchmark::State& state)
+{
+    std::vector<Node*> listenerNodes;
+    int moves = 0;
+    Director* director = startMouseScene(listenerNodes, moves);
+    EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
+    event.setCursorPosition(100.0f, 100.0f);
+    double totalMs = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        director->getEventDispatcher()->dispatchEvent(&event);
+        auto end = std::chrono::steady_clock::now();
+        totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["mouse_move_ms"] = iterations > 0 ? totalMs / iterations : 0.0;
+    state.counters["nodes"] = kNodes;
+    state.counters["listeners"] = kMouseListeners;
+    benchmark::DoNotOptimize(moves);
+    Director::destroyInstance();
+}
+
+// The same after a change of the tree before every move (a node added and
+// removed, as effects come and go), so the listener order is rebuilt each time.
+void BM_MouseMoveAfterTreeChange(benchmark::State& state)
+{
+    std::vector<Node*> listenerNodes;
+    int moves = 0;
+    Director* director = startMouseScene(listenerNodes, moves);
+    Scene* scene = director->getRunningScene();
+    Node* effect = Node::create();
+    effect->retain();
+    EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
+    event.setCursorPosition(100.0f, 100.0f);
+    double totalMs = 0.0;
+    for (auto _ : state) {
+        scene->addChild(effect, 1);
+        scene->removeChild(effect, false);
+        auto start = std::chrono::steady_clock::now();
+        director->getEventDispatcher()->dispatchEvent(&event);
+        auto end = std::chrono::steady_clock::now();
+        totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["mouse_move_ms"] = iterations > 0 ? totalMs / iterations : 0.0;
+    state.counters["nodes"] = kNodes;
+    state.counters["listeners"] = kMouseListeners;
+    benchmark::DoNotOptimize(moves);
+    effect->release();
+    Director::destroyInstance();
+}
+
 } // namespace
 
 BENCHMARK(BM_FrameStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MouseMoveAfterTreeChange)->Unit(benchmark::kMicrosecond);

@@ -99,6 +99,7 @@ void Node::reorderChild(Node* child, int localZOrder)
     _reorderChildDirty = true;
     child->updateOrderOfArrival();
     child->_localZOrder = localZOrder;
+    if (_eventDispatcher) _eventDispatcher->setDirtyForSceneGraph();
 }
 
 void Node::sortAllChildren()
@@ -367,6 +368,8 @@ void Node::setParent(Node* parent)
 {
     _parent = parent;
     markTransformDirty();
+    // Listener order follows the tree.
+    if (_eventDispatcher) _eventDispatcher->setDirtyForSceneGraph();
 }
 
 Scene* Node::getScene() const

@@ -267,6 +267,7 @@ void Director::setNextScene()
         old->release();
     }
     _runningScene = next;
+    _eventDispatcher->setDirtyForSceneGraph();
     _runningScene->onEnter();
     _runningScene->onEnterTransitionDidFinish();
 }

@@ -49,6 +49,7 @@ void EventDispatcher::addListener(EventListener* listener)
     listener->setRegistered(true);
     listener->_order = _nextOrder++;
     _listeners[listener->getListenerID()].push_back(listener);
+    _orderCache.erase(listener->getListenerID());
     if (Node* node = listener->getAssociatedNode()) _nodeListeners[node].push_back(listener);
 }
 
@@ -108,6 +109,7 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
         return;
     }
     listener->setFixedPriority(fixedPriority);
+    _orderCache.erase(listener->getListenerID());
 }
 
 // --- removal ------------------------------------------------------------------------
@@ -115,6 +117,7 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
 void EventDispatcher::detachListener(EventListener* listener)
 {
     listener->setRegistered(false);
+    _orderCache.erase(listener->getListenerID());
     auto byId = _listeners.find(listener->getListenerID());
     if (byId != _listeners.end()) {
         auto& list = byId->second;
@@ -217,29 +220,72 @@ bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listener
 
 // --- ordering ---------------------------------------------------------------------------
 
-// Draw order of the running scene: children with negative z before their
-// parent, the rest after it; a higher number is drawn later (on top).
-void EventDispatcher::computeNodeOrder(std::unordered_map<const Node*, int>& order)
+namespace {
+
+// The node's ancestors from the root down, ending with the node.
+std::vector<const Node*> pathFromRoot(const Node* node)
 {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene) return;
-    int counter = 0;
-    std::function<void(Node*)> walk = [&](Node* node) {
-        node->sortAllChildren();
-        auto& children = node->getChildren();
-        ssize_t i = 0;
-        for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i) walk(children.at(i));
-        order[node] = ++counter;
-        for (; i < children.size(); ++i) walk(children.at(i));
-    };
-    walk(scene);
+    std::vector<const Node*> path;
+    for (; node; node = node->getParent()) path.push_back(node);
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
-std::vector<EventListener*> EventDispatcher::orderedListeners(const EventListener::ListenerID& listenerID)
+// Whether the last node of path `a` is drawn after (on top of) the last node of
+// path `b`, both under one root: siblings draw by local z, then arrival; a node
+// draws after its negative-z children and before the others.
+bool drawnAfter(const std::vector<const Node*>& a, const std::vector<const Node*>& b)
 {
-    std::vector<EventListener*> result;
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == a.size()) return i < b.size() && b[i]->getLocalZOrder() < 0;
+    if (i == b.size()) return a[i]->getLocalZOrder() >= 0;
+    if (a[i]->getLocalZOrder() != b[i]->getLocalZOrder()) return a[i]->getLocalZOrder() > b[i]->getLocalZOrder();
+    return a[i]->getOrderOfArrival() > b[i]->getOrderOfArrival();
+}
+
+} // namespace
+
+// Compares the listeners' nodes by their paths from the root rather than
+// walking the scene, so the cost follows the listeners, not the scene's size.
+// Nodes outside the running scene come last, in registration order.
+void EventDispatcher::sortBySceneGraph(std::vector<EventListener*>& listeners)
+{
+    struct Ranked {
+        EventListener* listener;
+        std::vector<const Node*> path;
+        bool inScene;
+    };
+    const Scene* scene = Director::getInstance()->getRunningScene();
+    std::vector<Ranked> ranked;
+    ranked.reserve(listeners.size());
+    for (EventListener* listener : listeners) {
+        std::vector<const Node*> path = pathFromRoot(listener->getAssociatedNode());
+        const bool inScene = scene && path.front() == scene;
+        ranked.push_back({listener, std::move(path), inScene});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.inScene != b.inScene) return a.inScene;
+        if (a.inScene && a.path.back() != b.path.back()) return drawnAfter(a.path, b.path);
+        return a.listener->_order < b.listener->_order;
+    });
+    for (size_t i = 0; i < ranked.size(); ++i) listeners[i] = ranked[i].listener;
+}
+
+const std::vector<EventListener*>& EventDispatcher::orderedListeners(const EventListener::ListenerID& listenerID)
+{
+    if (_sceneGraphDirty) {
+        _sceneGraphDirty = false;
+        for (auto it = _orderCache.begin(); it != _orderCache.end();) {
+            it = it->second.dependsOnSceneGraph ? _orderCache.erase(it) : std::next(it);
+        }
+    }
+    auto cached = _orderCache.find(listenerID);
+    if (cached != _orderCache.end()) return cached->second.listeners;
+
+    OrderedListeners& entry = _orderCache[listenerID];
     auto found = _listeners.find(listenerID);
-    if (found == _listeners.end()) return result;
+    if (found == _listeners.end()) return entry.listeners;
 
     std::vector<EventListener*> negative, sceneGraph, positive;
     for (EventListener* listener : found->second) {
@@ -257,28 +303,16 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(const EventListene
     };
     std::sort(negative.begin(), negative.end(), byPriority);
     std::sort(positive.begin(), positive.end(), byPriority);
-
-    bool anyActive = std::any_of(sceneGraph.begin(), sceneGraph.end(),
-                                 [](EventListener* l) { return !l->isPaused() && l->isEnabled(); });
-    if (sceneGraph.size() > 1 && anyActive) {
-        std::unordered_map<const Node*, int> nodeOrder;
-        computeNodeOrder(nodeOrder);
-        auto rank = [&nodeOrder](EventListener* l) {
-            auto it = nodeOrder.find(l->getAssociatedNode());
-            return it == nodeOrder.end() ? 0 : it->second;
-        };
-        std::stable_sort(sceneGraph.begin(), sceneGraph.end(), [&](EventListener* a, EventListener* b) {
-            int ra = rank(a), rb = rank(b);
-            if (ra != rb) return ra > rb;
-            return a->_order < b->_order;
-        });
+    if (sceneGraph.size() > 1) {
+        sortBySceneGraph(sceneGraph);
+        entry.dependsOnSceneGraph = true;
     }
 
-    result.reserve(found->second.size());
-    result.insert(result.end(), negative.begin(), negative.end());
-    result.insert(result.end(), sceneGraph.begin(), sceneGraph.end());
-    result.insert(result.end(), positive.begin(), positive.end());
-    return result;
+    entry.listeners.reserve(found->second.size());
+    entry.listeners.insert(entry.listeners.end(), negative.begin(), negative.end());
+    entry.listeners.insert(entry.listeners.end(), sceneGraph.begin(), sceneGraph.end());
+    entry.listeners.insert(entry.listeners.end(), positive.begin(), positive.end());
+    return entry.listeners;
 }
 
 // --- dispatch -----------------------------------------------------------------------------
@@ -286,8 +320,9 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(const EventListene
 void EventDispatcher::dispatchToListeners(const EventListener::ListenerID& listenerID, Event* event,
                                           const std::function<bool(EventListener*)>& onEvent)
 {
-    // A snapshot: listeners added now first hear the next event.
-    std::vector<EventListener*> listeners = orderedListeners(listenerID);
+    // A snapshot: listeners added now first hear the next event, and a change
+    // made by a callback may rebuild the kept order.
+    const std::vector<EventListener*> listeners = orderedListeners(listenerID);
     for (EventListener* listener : listeners) {
         if (!listener->isRegistered() || listener->isPaused() || !listener->isEnabled()) continue;
         event->setCurrentTarget(listener->getAssociatedNode());

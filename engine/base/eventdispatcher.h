@@ -9,6 +9,10 @@
 // A scene-graph listener belongs to its node: the node pauses and resumes it
 // on exit and enter, and removes it (removeEventListenersForTarget) when it is
 // cleaned up or destroyed.
+//
+// The delivery order of each listener ID is kept between events and rebuilt
+// only after a listener of that ID or a fixed priority changed, or, for IDs
+// with scene-graph listeners, after the scene graph changed.
 
 #include <functional>
 #include <string>
@@ -61,12 +65,17 @@ public:
 
     bool hasEventListener(const EventListener::ListenerID& listenerID) const;
 
+    // A node was added, removed or reordered, or the running scene switched:
+    // the scene-graph listener order is rebuilt at the next event.
+    void setDirtyForSceneGraph() { _sceneGraphDirty = true; }
+
 private:
     void addListener(EventListener* listener);
     void detachListener(EventListener* listener);
-    // The live listeners of an ID in delivery order.
-    std::vector<EventListener*> orderedListeners(const EventListener::ListenerID& listenerID);
-    void computeNodeOrder(std::unordered_map<const Node*, int>& order);
+    // The live listeners of an ID in delivery order (kept until a change).
+    const std::vector<EventListener*>& orderedListeners(const EventListener::ListenerID& listenerID);
+    // Scene-graph listeners, the top-most node's first.
+    static void sortBySceneGraph(std::vector<EventListener*>& listeners);
     void dispatchToListeners(const EventListener::ListenerID& listenerID, Event* event,
                              const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEvent(EventTouch* event);
@@ -76,6 +85,12 @@ private:
     // Registered listeners per ID in registration order (retained).
     std::unordered_map<EventListener::ListenerID, std::vector<EventListener*>> _listeners;
     std::unordered_map<const Node*, std::vector<EventListener*>> _nodeListeners;
+    struct OrderedListeners {
+        std::vector<EventListener*> listeners;
+        bool dependsOnSceneGraph = false;
+    };
+    std::unordered_map<EventListener::ListenerID, OrderedListeners> _orderCache;
+    bool _sceneGraphDirty = false;
     // Listeners removed during a dispatch, released once it is over.
     std::vector<EventListener*> _removedDuringDispatch;
     unsigned long long _nextOrder = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,148 @@ TEST_F(Dispatcher, ListenersOfNodesOutsideTheRunningSceneOrPausedAreSkipped)
     scene->addChild(node);
     dispatcher->dispatchCustomEvent("e");
     EXPECT_TRUE(log.empty());
+}
+
+// A node that counts how often its children are sorted.
+class SortCountingNode : public Node {
+public:
+    static SortCountingNode* create(int* sorts)
+    {
+        auto* node = new (std::nothrow) SortCountingNode();
+        node->_sorts = sorts;
+        node->autorelease();
+        return node;
+    }
+    void sortAllChildren() override
+    {
+        ++*_sorts;
+        Node::sortAllChildren();
+    }
+
+private:
+    int* _sorts = nullptr;
+};
+
+// Delivering events keeps the listener order between changes: it does not
+// walk the scene (no node's children are sorted) for every event.
+TEST_F(Dispatcher, RepeatedEventsDoNotWalkTheScene)
+{
+    Scene* scene = runScene();
+    int sorts = 0;
+    for (int i = 0; i < 50; ++i) {
+        Node* node = SortCountingNode::create(&sorts);
+        scene->addChild(node, i % 3);
+        node->addChild(SortCountingNode::create(&sorts), -(i % 2));
+    }
+    Node* a = Node::create();
+    Node* b = Node::create();
+    scene->addChild(a, 1);
+    scene->addChild(b, 2);
+    dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "a"), a);
+    dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "b"), b);
+    dispatcher->dispatchCustomEvent("e");
+    sorts = 0;
+    for (int i = 0; i < 10; ++i) dispatcher->dispatchCustomEvent("e");
+    EXPECT_EQ(sorts, 0);
+    EXPECT_EQ(log.size(), 22u);
+    EXPECT_EQ(log[20], "b");
+    EXPECT_EQ(log[21], "a");
+}
+
+// The kept order follows every change that moves a listener's node in the
+// drawing order, made after an event was delivered.
+TEST_F(Dispatcher, ListenerOrderFollowsTreeZOrderAndListenerChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Node* scene, Node* low, Node* high, Node* other)> change;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"z order raised", [](Node*, Node* low, Node*, Node*) { low->setLocalZOrder(9); }, {"low", "high"}},
+        {"same z, reordered later",
+         [](Node* scene, Node* low, Node* high, Node*) {
+             high->setLocalZOrder(0);
+             scene->reorderChild(low, 0);
+         },
+         {"low", "high"}},
+        {"moved under a node on top",
+         [](Node*, Node* low, Node*, Node* other) {
+             low->retain();
+             low->removeFromParentAndCleanup(false);
+             other->addChild(low);
+             low->release();
+         },
+         {"low", "high"}},
+        {"moved behind its new parent",
+         [](Node*, Node*, Node* high, Node* other) {
+             high->retain();
+             high->removeFromParentAndCleanup(false);
+             other->addChild(high, -1);
+             high->release();
+         },
+         {"other", "high", "low"}},
+        {"listener added on top",
+         [this](Node* scene, Node*, Node*, Node*) {
+             Node* top = Node::create();
+             scene->addChild(top, 20);
+             dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "top"), top);
+         },
+         {"top", "high", "low"}},
+        {"node with its listener removed",
+         [](Node*, Node*, Node* high, Node*) { high->removeFromParent(); },
+         {"low"}},
+    };
+    for (const Case& c : cases) {
+        Director::destroyInstance();
+        director = Director::getInstance();
+        dispatcher = director->getEventDispatcher();
+        Scene* scene = runScene();
+        Node* low = Node::create();
+        Node* high = Node::create();
+        Node* other = Node::create();
+        scene->addChild(low, 1);
+        scene->addChild(high, 2);
+        scene->addChild(other, 5);
+        dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "low"), low);
+        dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "high"), high);
+        if (std::string(c.name) == "moved behind its new parent") {
+            dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "other"), other);
+        }
+        dispatcher->dispatchCustomEvent("e");
+        log.clear();
+        c.change(scene, low, high, other);
+        dispatcher->dispatchCustomEvent("e");
+        EXPECT_EQ(log, c.expected) << c.name;
+        log.clear();
+    }
+}
+
+// After a scene switch the new scene's listeners are ordered among themselves.
+TEST_F(Dispatcher, ListenerOrderFollowsASceneSwitch)
+{
+    Scene* first = runScene();
+    Node* a = Node::create();
+    Node* b = Node::create();
+    first->addChild(a, 1);
+    first->addChild(b, 2);
+    dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "a"), a);
+    dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "b"), b);
+    dispatcher->dispatchCustomEvent("e");
+    EXPECT_EQ(log, (Log{"b", "a"}));
+
+    Scene* second = Scene::create();
+    Node* c = Node::create();
+    Node* d = Node::create();
+    second->addChild(c, 2);
+    second->addChild(d, 1);
+    dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "c"), c);
+    dispatcher->addEventListenerWithSceneGraphPriority(custom("e", "d"), d);
+    director->pushScene(second);
+    director->stepFrame(0.0f);
+    log.clear();
+    dispatcher->dispatchCustomEvent("e");
+    EXPECT_EQ(log, (Log{"c", "d"}));
 }
 
 TEST_F(Dispatcher, RemovalAndAdditionDuringDispatchTakeEffectSafely)
