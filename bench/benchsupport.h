@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the loading benchmarks: PNG files written once per process, a
-// Director with a headless view, and the longest main-thread frame seen while
-// stepping until the loads are delivered.
+// Shared by the benchmarks: the thread CPU clock; for the loading ones, PNG
+// files written once per process, a Director with a headless view, and the
+// longest main-thread frame seen while stepping until the loads are delivered.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +53,14 @@ inline void removePictures(const std::vector<std::string>& paths)
     if (!paths.empty()) {
         cocos2d::FileUtils::getInstance()->removeDirectory(paths.front().substr(0, paths.front().rfind('/') + 1));
     }
+}
+
+// The calling thread's CPU time in milliseconds.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
 // A fresh Director with a 960 x 640 headless view and a running scene.

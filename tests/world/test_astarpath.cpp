@@ -1,0 +1,275 @@
+// The path finder on small drawn maps: results, the stored order of the path,
+// failures that keep the old path, and a comparison on random maps with a
+// plain, unoptimised form of the same search kept here.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/systemutil.h"
+#include "world/astarpath.h"
+#include "worldfixture.h"
+
+namespace {
+
+using cocos2d::Vec2;
+
+class AstarPathTest : public worldtest::WorldTest {
+protected:
+    void TearDown() override
+    {
+        NetClient::getInstance()->changeMap(nullptr);
+        WorldTest::TearDown();
+    }
+
+    // Rows of '.' (open) and '#' (blocked) become the client's current map.
+    static PixesMap* installDrawn(const std::vector<std::string>& rows)
+    {
+        std::vector<uint8_t> cells;
+        for (const std::string& row : rows) {
+            for (char c : row) cells.push_back(c == '#' ? 1 : 0);
+        }
+        return installCells(uint16_t(rows[0].size()), uint16_t(rows.size()), cells);
+    }
+
+    static PixesMap* installCells(uint16_t width, uint16_t height, const std::vector<uint8_t>& cells)
+    {
+        const std::string bytes = MapFileWriter(width, height, MapFileWriter::runsOf(cells)).bytes();
+        auto map = std::make_unique<PixesMap>();
+        EXPECT_TRUE(map->loadMapData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        PixesMap* raw = map.get();
+        NetClient::getInstance()->changeMap(map.release());
+        return raw;
+    }
+
+    static std::vector<int> steps(const AstarPath& finder)
+    {
+        std::vector<int> out;
+        for (const cocos2d::Value& v : finder.getStepList()) out.push_back(v.asInt());
+        return out;
+    }
+
+    // The cells the path visits, start first, walked with the direction steps.
+    static std::vector<std::pair<int, int>> walk(AstarPath& finder, int x, int y)
+    {
+        std::vector<std::pair<int, int>> cells{{x, y}};
+        while (finder.hasNextStep()) {
+            const int d = finder.getNextStep();
+            x += SystemUtil::DIR_DX[d];
+            y += SystemUtil::DIR_DY[d];
+            cells.emplace_back(x, y);
+        }
+        return cells;
+    }
+
+    AstarPath finder;
+};
+
+// The search written out step by step as described, with whole nodes, a
+// double-ended queue and a walkability test for every neighbour.
+struct PlainNode {
+    int x = 0, y = 0;
+    bool closed = false;
+    int g = 0, parent = -1, stamp = 0;
+};
+
+std::vector<int> plainSearch(PixesMap* map, int fx, int fy, int tx, int ty, bool& found)
+{
+    const int w = map->LogicWidth();
+    const int h = map->LogicHeight();
+    std::vector<PlainNode> nodes(size_t(w * h));
+    std::deque<PlainNode*> open;
+    const int stamp = 1;
+    PlainNode* cur = &nodes[size_t(fy * w + fx)];
+    *cur = PlainNode{fx, fy, false, 0, -1, stamp};
+    std::vector<int> path;
+    found = false;
+    while (!(cur->x == tx && cur->y == ty)) {
+        for (int d = 0; d < 8; ++d) {
+            const int nx = cur->x + SystemUtil::DIR_DX[d];
+            const int ny = cur->y + SystemUtil::DIR_DY[d];
+            if (map->getLogicBlock(unsigned(nx), unsigned(ny))) continue;
+            PlainNode& n = nodes[size_t(ny * w + nx)];
+            const int g = AstarPath::getG(cur->x, cur->y, nx, ny) + cur->g;
+            if (n.stamp == stamp) {
+                if (!n.closed && g < n.g) {
+                    n.g = g;
+                    n.parent = cur->y * w + cur->x;
+                }
+            } else {
+                n = PlainNode{nx, ny, false, g, cur->y * w + cur->x, stamp};
+                open.push_back(&n);
+            }
+        }
+        if (open.empty()) return path;
+        cur->closed = true;
+        cur = open.front();
+        open.pop_front();
+    }
+    const int table[9] = {7, 6, 5, 0, -1, 4, 1, 2, 3};
+    const PlainNode* at = cur;
+    while (at->parent >= 0) {
+        const PlainNode& p = nodes[size_t(at->parent)];
+        path.push_back(table[(at->x - p.x + 1) * 3 + (at->y - p.y + 1)]);
+        at = &p;
+    }
+    found = !path.empty();
+    return path;
+}
+
+struct PathCase {
+    const char* name;
+    std::vector<std::string> rows;
+    Vec2 from, to;
+    bool found;
+    std::vector<int> stored; // last step first
+};
+
+TEST_F(AstarPathTest, TableOfSmallMaps)
+{
+    const std::vector<PathCase> cases = {
+        {"straight", {"....", "....", "....", "...."}, {0, 0}, {3, 0}, true, {2, 2, 2}},
+        {"one diagonal up-right", {"....", "....", "....", "...."}, {2, 2}, {3, 1}, true, {1}},
+        {"same cell", {"....", "...."}, {1, 1}, {1, 1}, false, {}},
+        // Through the gap under the wall; breadth-first order, not the
+        // cheapest route (that would go straight down first).
+        {"around a wall", {"..#..", "..#..", "..#..", "....."}, {0, 0}, {4, 0}, true, {1, 0, 1, 3, 4, 3}},
+        // No corner test: a diagonal between two blocked cells.
+        {"between blocked corners", {".#.", "#..", "..."}, {0, 0}, {1, 1}, true, {3}},
+        {"enclosed goal", {".....", ".###.", ".#.#.", ".###.", "....."}, {0, 0}, {2, 2}, false, {}},
+        {"blocked goal", {"...", ".#.", "..."}, {0, 0}, {1, 1}, false, {}},
+        // The start cell is not tested.
+        {"blocked start", {"#..", "...", "..."}, {0, 0}, {2, 0}, true, {2, 2}},
+        // Straight first in breadth-first order: 2 then 4, not the diagonal.
+        {"first reached keeps its parent", {"...", "...", "..."}, {0, 0}, {2, 2}, true, {3, 3}},
+        // The cell with index 0 is an ordinary parent: the first step out of
+        // it is kept (and the goal keeps the parent that reached it first on
+        // a tie). Also as the goal, reached up a column.
+        {"start at index 0", {"..#", ".#.", "#.."}, {0, 0}, {2, 2}, true, {4, 3, 2}},
+        {"goal at index 0", {".#", ".#", ".."}, {1, 2}, {0, 0}, true, {0, 7}},
+        // Fractions are truncated after the bounds test.
+        {"fractional cells", {"....", "...."}, {0.9f, 0.5f}, {3.99f, 1.2f}, true, {3, 2, 2}},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        installDrawn(c.rows);
+        finder.clearPath();
+        EXPECT_EQ(finder.findPath(c.from, c.to), c.found);
+        EXPECT_EQ(steps(finder), c.stored);
+        EXPECT_EQ(finder.getLeftStepNum(), int(c.stored.size()));
+        // A found path leads from the start to the goal over open cells.
+        if (c.found) {
+            const auto cells = walk(finder, int(c.from.x), int(c.from.y));
+            EXPECT_EQ(cells.back(), std::make_pair(int(c.to.x), int(c.to.y)));
+            for (size_t i = 1; i < cells.size(); ++i)
+                EXPECT_EQ(c.rows[size_t(cells[i].second)][size_t(cells[i].first)], '.');
+        }
+    }
+}
+
+TEST_F(AstarPathTest, StepsComeOutNextFirstThenZero)
+{
+    installDrawn({"....", "....", "...."});
+    ASSERT_TRUE(finder.findPath({0, 2}, {3, 0}));
+    // Stored goal first; the next step is the last element.
+    const std::vector<int> stored = steps(finder);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(finder.watchNextStep(), stored.back());
+    EXPECT_EQ(finder.getLeftStepNum(), 3);
+    std::vector<int> taken;
+    while (finder.hasNextStep()) taken.push_back(finder.getNextStep());
+    EXPECT_EQ(taken, std::vector<int>(stored.rbegin(), stored.rend()));
+    EXPECT_EQ(finder.getNextStep(), 0);
+    EXPECT_EQ(finder.watchNextStep(), 0);
+    EXPECT_EQ(finder.getLeftStepNum(), 0);
+}
+
+TEST_F(AstarPathTest, RefusedSearchesKeepTheOldPath)
+{
+    // Without a map nothing changes.
+    NetClient::getInstance()->changeMap(nullptr);
+    EXPECT_FALSE(finder.findPath({0, 0}, {1, 0}));
+
+    installDrawn({"....", "....", "...."});
+    ASSERT_TRUE(finder.findPath({0, 0}, {3, 0}));
+    const std::vector<int> kept = steps(finder);
+    const std::vector<std::pair<Vec2, Vec2>> outside = {
+        {{-1, 0}, {1, 0}}, {{0, -1}, {1, 0}}, {{0, 0}, {-0.5f, 0}}, {{0, 0}, {0, -0.01f}}, {{4, 0}, {1, 0}},
+        {{0, 3}, {1, 0}},  {{0, 0}, {4, 0}},  {{0, 0}, {3.5f, 3}},  {{0, 0}, {NAN, 1}},
+    };
+    for (const auto& [from, to] : outside) {
+        EXPECT_FALSE(finder.findPath(from, to)) << from.x << "," << from.y << " -> " << to.x << "," << to.y;
+        EXPECT_EQ(steps(finder), kept);
+    }
+    NetClient::getInstance()->changeMap(nullptr);
+    EXPECT_FALSE(finder.findPath({0, 0}, {1, 0}));
+    EXPECT_EQ(steps(finder), kept);
+
+    // A search that runs and fails empties it.
+    installDrawn({".#.", ".#.", ".#."});
+    EXPECT_FALSE(finder.findPath({0, 0}, {2, 0}));
+    EXPECT_TRUE(steps(finder).empty());
+}
+
+TEST_F(AstarPathTest, PrintPathRebuildsFromAnyReachedCell)
+{
+    installDrawn({"....", "....", "...."});
+    ASSERT_TRUE(finder.findPath({0, 0}, {3, 2}));
+    // A cell of the latest search, reached on the way.
+    finder.printPath(1 * 4 + 1);
+    EXPECT_EQ(steps(finder), std::vector<int>{3});
+    finder.printPath(0);
+    EXPECT_TRUE(steps(finder).empty());
+    finder.printPath(-1);
+    EXPECT_TRUE(steps(finder).empty());
+    finder.printPath(12);
+    EXPECT_TRUE(steps(finder).empty());
+
+    // After a search on a wider map, a cell the new search never reached
+    // gives nothing (its old parent is not a neighbour any more).
+    installDrawn({"..#.....", "..#....."});
+    ASSERT_FALSE(finder.findPath({0, 0}, {7, 0}));
+    finder.printPath(3); // reached by the 4-wide search, not by this one
+    EXPECT_TRUE(steps(finder).empty());
+    finder.printPath(9);
+    EXPECT_EQ(steps(finder), std::vector<int>{3});
+}
+
+TEST_F(AstarPathTest, CostsAndDistance)
+{
+    EXPECT_EQ(AstarPath::getG(0, 0, 1, 1), 14);
+    EXPECT_EQ(AstarPath::getG(0, 0, 0, 1), 10);
+    EXPECT_EQ(AstarPath::getG(3, 2, 4, 2), 10);
+    EXPECT_EQ(AstarPath::getH(0, 0, 3, 4), 50);
+    EXPECT_EQ(AstarPath::getH(0, 0, 1, 1), 14);
+    EXPECT_EQ(AstarPath::getH(2, 2, 2, 2), 0);
+    EXPECT_EQ(AstarPath::getH(-2147483647 - 1, 0, 2147483647, 0), 2147483647);
+}
+
+TEST_F(AstarPathTest, OneInstanceForTheProcess) { EXPECT_EQ(AstarPath::getInstance(), AstarPath::getInstance()); }
+
+TEST_F(AstarPathTest, EqualsThePlainSearchOnRandomMaps)
+{
+    std::mt19937 random(24);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> cells(64 * 64);
+        const int density = 10 + round % 4 * 10; // 10 to 40 percent blocked
+        for (uint8_t& cell : cells) cell = int(random() % 100) < density ? 1 : 0;
+        PixesMap* map = installCells(64, 64, cells);
+        for (int pair = 0; pair < 5; ++pair) {
+            const int fx = int(random() % 64), fy = int(random() % 64);
+            const int tx = int(random() % 64), ty = int(random() % 64);
+            bool expected = false;
+            const std::vector<int> plain = plainSearch(map, fx, fy, tx, ty, expected);
+            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(fx) + "," + std::to_string(fy) + " -> " +
+                         std::to_string(tx) + "," + std::to_string(ty));
+            EXPECT_EQ(finder.findPath(Vec2(float(fx), float(fy)), Vec2(float(tx), float(ty))), expected);
+            EXPECT_EQ(steps(finder), plain);
+        }
+    }
+}
+
+} // namespace
