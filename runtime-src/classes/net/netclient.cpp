@@ -7,9 +7,12 @@
 #include "core/bytearray.h"
 #include "core/luaeventlistener.h"
 #include "core/systemutil.h"
+#include "net/ghostmessages.h"
+#include "net/mapmessages.h"
 #include "net/netghost.h"
 #include "world/ghostmanager.h"
 #include "world/pixesghost.h"
+#include "world/pixesmainavatar.h"
 #include "world/pixesmap.h"
 
 using cocos2d::Value;
@@ -58,6 +61,9 @@ void NetClient::initClient()
     frameCounter = 0;
     for (int& attr : clientAttr) attr = 0;
     map.reset();
+    // A load still running belongs to the old connection.
+    loadingMap.reset();
+    ++enterMapGeneration;
     mainGhost = nullptr;
     statusInfo.clear();
     buffInfo.clear();
@@ -80,9 +86,9 @@ void NetClient::handleNetMsg(ByteArray* msg)
     }
     const int start = msg->getPos();
     const int16_t code = msg->readShort();
-    // No code has native handling yet: nothing is read past the code.
+    if (!GhostMessages::handle(*this, code, *msg)) MapMessages::handle(*this, code, *msg);
     const int handledEnd = msg->getPos();
-    if (handledEnd - 2 == start) {
+    if (handledEnd - 2 == start || isNetMsgListened(code)) {
         msg->setPos(start);
         if (LuaEventListener::isLuaEventListener(EVENT_NET_MESSAGE)) {
             LuaEventListener::doLuaFuncByIVS(LuaEventListener::handlerNames[EVENT_NET_MESSAGE].c_str(), code, msg,
@@ -90,6 +96,78 @@ void NetClient::handleNetMsg(ByteArray* msg)
         }
     }
     if (msg->getPos() < handledEnd) msg->setPos(handledEnd);
+}
+
+int NetClient::wireDirection(int dir)
+{
+    if (dir >= 0 && dir < 8) return dir;
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        cocos2d::log("NetClient::wireDirection: direction %d from the server is out of range, facing %d instead", dir,
+                     FALLBACK_DIRECTION);
+    }
+    return FALLBACK_DIRECTION;
+}
+
+void NetClient::raiseEvent(int id, int a, int b, int c)
+{
+    if (!LuaEventListener::isLuaEventListener(id)) return;
+    LuaEventListener::doLuaFuncByNNN(LuaEventListener::handlerNames[id].c_str(), a, b, c);
+}
+
+namespace {
+
+// Map file names come from the server and become part of a file path.
+bool isSafeMapFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 32) return false;
+    for (const char c : name) {
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void NetClient::enterMap(const std::string& mapId, const std::string& mapName, const std::string& mapFile, int x, int y,
+                         int dir, int minimapId, int switchBits)
+{
+    const uint32_t generation = ++enterMapGeneration;
+    // Deleting an earlier load's map cancels its fetch: only the newest load ends.
+    loadingMap = std::make_unique<PixesMap>();
+    PixesMap* loading = loadingMap.get();
+    if (!isSafeMapFileName(mapFile)) {
+        cocos2d::log("NetClient::enterMap: refused map file name \"%s\"", mapFile.c_str());
+        onMapLoaded(generation, loading, false, x, y, dir, minimapId, switchBits);
+        return;
+    }
+    loading->InitMap(mapId, mapName, mapFile, [this, generation, loading, x, y, dir, minimapId, switchBits](bool ok) {
+        onMapLoaded(generation, loading, ok, x, y, dir, minimapId, switchBits);
+    });
+}
+
+void NetClient::onMapLoaded(uint32_t generation, PixesMap* loaded, bool ok, int x, int y, int dir, int minimapId,
+                            int switchBits)
+{
+    if (loadingMap.get() != loaded) return;
+    std::unique_ptr<PixesMap> owned = std::move(loadingMap);
+    if (generation != enterMapGeneration) return;
+    if (ok) {
+        owned->minimapId = minimapId;
+        owned->setSwitch(1, (switchBits & 1) != 0);
+        owned->setSwitch(0, (switchBits & 2) != 0);
+        changeMap(owned.release());
+    } else {
+        changeMap(nullptr);
+    }
+    PixesMainAvatar* avatar = GhostManager::getInstance()->getMainAvatar();
+    if (avatar) {
+        avatar->clearAutoMove();
+        avatar->handleNotifyForceMove(dir, x, y);
+    }
 }
 
 void NetClient::addNetGhost(NetGhost* ghost, uint32_t id)
@@ -241,8 +319,9 @@ NetGhost* NetClient::getNearestGhost(int type, bool skipDead) const
 
 NetGhost* NetClient::getNearestGhostByName(const std::string& name, bool skipDead) const
 {
-    return nearestWhere(GHOST_TYPE_ANY, skipDead,
-                        [&name](const NetGhost* ghost) { return ghost->NetAttr(NetGhost::ATTR_NAME).asString() == name; });
+    return nearestWhere(GHOST_TYPE_ANY, skipDead, [&name](const NetGhost* ghost) {
+        return ghost->NetAttr(NetGhost::ATTR_NAME).asString() == name;
+    });
 }
 
 NetGhost* NetClient::getNearestItem(int) const { return getNearestGhost(GHOST_TYPE_ITEM, false); }

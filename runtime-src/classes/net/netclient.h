@@ -4,8 +4,11 @@
 // status and buff tables, the client attributes through which the movement
 // requests, their acknowledgements and the own avatar's move check talk, and
 // the queries and coordinate conversions over all of it. Received messages are
-// dispatched here: each is handed to the scripts as script event 4 with the
-// receive buffer, its cursor on the message code.
+// dispatched here: the ghost, map, status and buff messages are applied
+// natively (GhostMessages, MapMessages); every other code, a handled code
+// whose body was missing, and every code the scripts listen to are handed to
+// the scripts as script event 4 with the receive buffer, its cursor on the
+// message code.
 //
 // The ghost table is walked in ascending id order, so query results repeat.
 // A ghost's world object (GhostManager) is asked for when its record is stored
@@ -29,6 +32,11 @@ class NetClient {
 public:
     static constexpr int CLIENT_ATTR_COUNT = 9;
     static constexpr int EVENT_NET_MESSAGE = 4;
+    static constexpr int EVENT_GHOST_POINTS = 29;
+    static constexpr int EVENT_GHOST_GONE = 30;
+    static constexpr int EVENT_BUFF_CHANGE = 39;
+    // Where a direction from the wire is out of range, the avatar faces this way.
+    static constexpr int FALLBACK_DIRECTION = 4;
     // A ghost with this buff switched on (opcode > 0) is left out of getNearGhost.
     static constexpr int BUFF_NOT_NEAR = 30301;
 
@@ -46,10 +54,29 @@ public:
     // Game-clock milliseconds since the last initClient.
     uint32_t getSkipTime() const;
 
-    // Reads the 16-bit code at the cursor and hands the message to the
-    // scripts; afterwards the cursor is where the script stopped reading, but
-    // never before the end of what the native side read. A null msg is refused.
+    // Reads the 16-bit code at the cursor and applies the message; hands it
+    // to the scripts (cursor back on the code) when nothing past the code was
+    // read or the code is listened. Afterwards the cursor is where the script
+    // stopped reading, but never before the end of what the native side read.
+    // A null msg is refused.
     void handleNetMsg(ByteArray* msg);
+
+    // Loads "map/<mapFile>.mapo" into a new map. The current map stays until
+    // the load ends; then a loaded map becomes current (minimap id and switch
+    // bits applied) or, on failure, no map is; either way the own avatar is
+    // force-moved to (x, y, dir). A load overtaken by a later enterMap or an
+    // initClient is dropped whole. A file name outside [A-Za-z0-9_-]{1,32}
+    // fails the load.
+    void enterMap(const std::string& mapId, const std::string& mapName, const std::string& mapFile, int x, int y,
+                  int dir, int minimapId, int switchBits);
+    // A map is loading for the latest enterMap.
+    bool isMapLoading() const { return loadingMap != nullptr; }
+
+    // A direction from the wire: 0..7 stays, anything else becomes
+    // FALLBACK_DIRECTION (logged once per process, not once per message).
+    static int wireDirection(int dir);
+    // Raises script event id with (a, b, c) when the scripts registered it.
+    static void raiseEvent(int id, int a, int b, int c);
 
     // Stores the record under id (owned from then on) and asks GhostManager for
     // its world object. A present id or a null record changes nothing and the
@@ -139,11 +166,18 @@ private:
     // Walks the ghosts of the type (less dead monsters when skipDead) in id order.
     template <class Fn>
     void forEachMatch(int type, bool skipDead, Fn&& fn) const;
-    cocos2d::ValueVector idsWhere(int type, bool skipDead,
-                                  const std::function<bool(const NetGhost*)>& keep) const;
+    cocos2d::ValueVector idsWhere(int type, bool skipDead, const std::function<bool(const NetGhost*)>& keep) const;
     NetGhost* nearestWhere(int type, bool skipDead, const std::function<bool(const NetGhost*)>& keep) const;
 
+    // The enter-map completion of one load; stale when the generation moved on.
+    void onMapLoaded(uint32_t generation, PixesMap* loaded, bool ok, int x, int y, int dir, int minimapId,
+                     int switchBits);
+
     std::unique_ptr<PixesMap> map;
+    // The map of the latest enterMap until its load ends.
+    std::unique_ptr<PixesMap> loadingMap;
+    // Moves on with every enterMap and initClient.
+    uint32_t enterMapGeneration = 0;
     std::map<uint32_t, std::unique_ptr<NetGhost>> ghosts;
     std::unordered_map<int16_t, bool> listen;
 };

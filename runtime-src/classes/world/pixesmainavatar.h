@@ -8,4 +8,7 @@ class PixesMainAvatar : public PixesAvatar {
 public:
     explicit PixesMainAvatar(NetGhost* ghost);
     ~PixesMainAvatar() override = default;
+
+    // Ends an automatic walk; nothing while the own player has none.
+    virtual void clearAutoMove();
 };
