@@ -397,11 +397,8 @@ void GameServer::parseInbox(Client& client)
             ++record.heartbeats;
             continue;
         }
-        if (payload.size() >= 2) {
-            const int16_t code = int16_t(payload[0] | payload[1] << 8);
-            auto answer = _script.answers().find(code);
-            if (answer != _script.answers().end()) replies.insert(replies.end(), answer->second.begin(), answer->second.end());
-        }
+        const std::vector<Bytes> answers = _script.answersTo(payload);
+        replies.insert(replies.end(), answers.begin(), answers.end());
         record.frames.push_back(std::move(payload));
     }
     in.erase(in.begin(), in.begin() + long(std::min(used, in.size())));

@@ -71,4 +71,25 @@ SessionScript& SessionScript::answer(int16_t code, const std::vector<Bytes>& pay
     return *this;
 }
 
+SessionScript& SessionScript::answerWith(int16_t code, Answer answer)
+{
+    _computed[code] = std::move(answer);
+    return *this;
+}
+
+std::vector<Bytes> SessionScript::answersTo(const Bytes& payload) const
+{
+    std::vector<Bytes> out;
+    if (payload.size() < 2) return out;
+    const int16_t code = int16_t(payload[0] | payload[1] << 8);
+    const auto fixed = _answers.find(code);
+    if (fixed != _answers.end()) out = fixed->second;
+    const auto computed = _computed.find(code);
+    if (computed != _computed.end() && computed->second) {
+        const std::vector<Bytes> more = computed->second(payload);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
 } // namespace loopback

@@ -5,6 +5,7 @@
 // arrives, independent of the steps.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -15,11 +16,11 @@ namespace loopback {
 class SessionScript {
 public:
     enum class Kind {
-        Frame,   // one frame around the payload
-        Raw,     // the bytes as they are (split frames, bad heads, garbage)
-        Expect,  // wait until a message with the code arrives; unmet after the time-out
-        Stall,   // neither read nor write for delayMs
-        Close,   // close the connection
+        Frame,  // one frame around the payload
+        Raw,    // the bytes as they are (split frames, bad heads, garbage)
+        Expect, // wait until a message with the code arrives; unmet after the time-out
+        Stall,  // neither read nor write for delayMs
+        Close,  // close the connection
     };
 
     struct Step {
@@ -40,6 +41,13 @@ public:
     // Each message with this code (the first 16 bits of a frame) gets these
     // payloads back, one frame each.
     SessionScript& answer(int16_t code, const std::vector<Bytes>& payloads);
+    // Each message with this code gets the payloads the function computes
+    // from it (the received payload, code included), after the fixed answers.
+    // Runs on the server thread.
+    using Answer = std::function<std::vector<Bytes>(const Bytes& payload)>;
+    SessionScript& answerWith(int16_t code, Answer answer);
+    // The fixed and computed answers to one received payload.
+    std::vector<Bytes> answersTo(const Bytes& payload) const;
 
     const std::vector<Step>& steps() const { return _steps; }
     const std::map<int16_t, std::vector<Bytes>>& answers() const { return _answers; }
@@ -47,6 +55,7 @@ public:
 private:
     std::vector<Step> _steps;
     std::map<int16_t, std::vector<Bytes>> _answers;
+    std::map<int16_t, Answer> _computed;
 };
 
 } // namespace loopback

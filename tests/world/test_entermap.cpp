@@ -1,0 +1,148 @@
+// The enter-map message against the loopback HTTP server: the load, its
+// completion, and loads overtaken by later ones.
+#include <chrono>
+
+#include "assets/resourcefetcher.h"
+#include "framestepping.h"
+#include "logcapture.h"
+#include "loopbackhttp/httpserver.h"
+#include "netmessagefixture.h"
+#include "tempfolder.h"
+
+using namespace worldtest;
+
+namespace {
+
+using Values = std::vector<std::string>;
+
+const MapFileWriter kMap(6, 4, MapFileWriter::runsOf(std::vector<uint8_t>(24)));
+
+class EnterMapTest : public NetMessageTest {
+protected:
+    void SetUp() override
+    {
+        NetMessageTest::SetUp();
+        paths.redirect(root.path(), writable.path());
+        ASSERT_TRUE(server.start());
+        server.serveFolder(art.path());
+        ResourceFetcher::setBaseUrl(server.url("/"));
+        cocos2d::FileUtils::getInstance()->addSearchPath(ResourceFetcher::getInstance()->getRoot(), true);
+        addGhost(9, GHOST_TYPE_MAIN_PLAYER);
+        client()->mainId = 9;
+        client()->mainGhost = client()->getGhostByID(9);
+    }
+
+    void TearDown() override
+    {
+        resetWorld();
+        ResourceFetcher::destroyInstance();
+        ResourceFetcher::setBaseUrl("");
+        server.stop();
+        paths.restore();
+        NetMessageTest::TearDown();
+    }
+
+    Msg enter(const std::string& mapId, const std::string& file, int switchBits, int x = 7, int y = 8, int dir = 3)
+    {
+        Msg msg(0x7F00);
+        msg.str(mapId).i32(x).i32(y).i32(dir).i32(12).str(file).str("Name").i32(switchBits).i32(0).i32(0);
+        return msg;
+    }
+
+    bool stepUntil(const std::function<bool()>& done)
+    {
+        return testsupport::stepUntil([this] { frame(); }, done, std::chrono::seconds(30));
+    }
+
+    testsupport::TempFolder root{"quenmar-entermap-root"};
+    testsupport::TempFolder writable{"quenmar-entermap-writable"};
+    testsupport::TempFolder art{"quenmar-entermap-art"};
+    testsupport::FilePathsRedirect paths;
+    loopback::HttpServer server;
+};
+
+TEST_F(EnterMapTest, APresentMapIsInstalledWithItsSwitchesAndTheAvatarForceMoved)
+{
+    ASSERT_TRUE(kMap.writeTo(root / "map/m1.mapo"));
+    const struct {
+        int bits;
+        bool switch0, switch1;
+    } cases[] = {{1, false, true}, {2, true, false}, {3, true, true}, {0, false, false}, {0xFC, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ghostCalls().lines.clear();
+        Msg msg = enter("id1", "m1", c.bits);
+        EXPECT_EQ(msg.length(), dispatch(msg));
+        PixesMap* map = client()->getMap();
+        ASSERT_NE(nullptr, map);
+        EXPECT_EQ("id1", map->MapID());
+        EXPECT_EQ(12, map->minimapId);
+        EXPECT_EQ(c.switch0, map->getSwitch(0));
+        EXPECT_EQ(c.switch1, map->getSwitch(1));
+        EXPECT_EQ((Values{"clearAutoMove", "forceMove 3 7 8"}), callsOf(9));
+    }
+    EXPECT_EQ(7, client()->getClientAttr(2));
+    EXPECT_EQ(8, client()->getClientAttr(3));
+    EXPECT_EQ(3, client()->getClientAttr(4));
+    EXPECT_EQ(7, client()->getMainGhost()->NetAttr(NetGhost::ATTR_X).asInt());
+}
+
+TEST_F(EnterMapTest, AFailedOrRefusedLoadLeavesNoMapAndStillForceMoves)
+{
+    server.route("/map/gone.mapo", loopback::HttpReply::withStatus(404));
+    for (const char* file : {"gone", "../m1", "a b", ""}) {
+        SCOPED_TRACE(file);
+        installMap(4, 4);
+        ghostCalls().lines.clear();
+        testsupport::LogCapture log;
+        Msg msg = enter("id2", file, 3, 1, 2, 200);
+        dispatch(msg);
+        ASSERT_TRUE(stepUntil([&] { return client()->getMap() == nullptr; }));
+        EXPECT_EQ((Values{"clearAutoMove", "forceMove 4 1 2"}), callsOf(9));
+        if (std::string(file) != "gone") EXPECT_TRUE(log.contains("NetClient::enterMap"));
+    }
+    EXPECT_EQ(1u, server.requestCount("/map/gone.mapo"));
+}
+
+TEST_F(EnterMapTest, TheOldMapStaysUntilTheLoadEndsAndOnlyTheNewestLoadIsInstalled)
+{
+    PixesMap* old = installMap(4, 4);
+    ASSERT_TRUE(kMap.writeTo(art / "map/slow.mapo"));
+    ASSERT_TRUE(kMap.writeTo(art / "map/late.mapo"));
+    Msg first = enter("slow", "slow", 0);
+    dispatch(first);
+    EXPECT_EQ(old, client()->getMap());
+    EXPECT_TRUE(callsOf(9).empty());
+    // A safe area naming the coming map is not for the current one.
+    Msg area(0x7F29);
+    area.str("slow").i32(1).i32(1).i32(5);
+    dispatch(area);
+    EXPECT_EQ(0, old->safeArea.range);
+
+    Msg second = enter("late", "late", 0, 2, 2, 1);
+    dispatch(second);
+    ASSERT_TRUE(stepUntil([&] { return client()->getMap() != old; }));
+    ASSERT_NE(nullptr, client()->getMap());
+    EXPECT_EQ("late", client()->getMap()->MapID());
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ("late", client()->getMap()->MapID());
+    EXPECT_EQ((Values{"clearAutoMove", "forceMove 1 2 2"}), callsOf(9));
+}
+
+TEST_F(EnterMapTest, ALoadRunningAcrossAReconnectIsDropped)
+{
+    ASSERT_TRUE(kMap.writeTo(art / "map/m3.mapo"));
+    Msg msg = enter("m3", "m3", 0);
+    dispatch(msg);
+    EXPECT_TRUE(client()->isMapLoading());
+    client()->initClient();
+    EXPECT_FALSE(client()->isMapLoading());
+    bool fetched = false;
+    ResourceFetcher::getInstance()->fetch("map/m3.mapo", [&](bool) { fetched = true; });
+    ASSERT_TRUE(stepUntil([&] { return fetched; }));
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(nullptr, client()->getMap());
+    EXPECT_TRUE(callsOf(9).empty());
+}
+
+} // namespace
