@@ -358,4 +358,24 @@ TEST_F(NetMessageTest, TitleAndPointMessagesRaiseTwentyNineAlsoForUnknownIds)
     EXPECT_EQ((Values{"44 0 0", "45 0 0"}), eventArgs("event29"));
 }
 
+TEST_F(NetMessageTest, AfterTheOwnRoleLeavesOwnGuildAndForcedPositionWriteNothingStale)
+{
+    addGhost(9, GHOST_TYPE_MAIN_PLAYER);
+    client()->mainId = 9;
+    client()->mainGhost = client()->getGhostByID(9);
+    Msg leave(0x7F03);
+    leave.u32(9);
+    dispatch(leave);
+    EXPECT_EQ(nullptr, client()->getMainGhost());
+    EXPECT_EQ(0u, client()->mainId);
+    Msg guild(0x7F18);
+    guild.str("Oaks").i32(1).str("x");
+    EXPECT_EQ(guild.length(), dispatch(guild));
+    Msg forced(0x7F15);
+    forced.u32(9).u16(1).u16(2).u8(3);
+    EXPECT_EQ(forced.length(), dispatch(forced));
+    EXPECT_EQ(0, client()->getClientAttr(2));
+    EXPECT_EQ(nullptr, GhostManager::getInstance()->getMainAvatar());
+}
+
 } // namespace
