@@ -19,8 +19,7 @@ constexpr int OWNER = 1;
 constexpr int TARGET = 2;
 constexpr float FRAME = 0.05f;
 
-class EffectSkillTest : public EffectTest
-{
+class EffectSkillTest : public EffectTest {
 protected:
     void SetUp() override
     {
@@ -335,6 +334,60 @@ TEST_F(EffectSkillTest, EffectsNeedALayerAndAreListedOnce)
     EXPECT_EQ(nullptr, kept.getSprite()->getParent());
     manager->remAllEffect();
     EXPECT_EQ(0u, manager->effectCount());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EffectSkillTest, AProjectileSkillIsDrawnAsCastFlightAndHitAndNothingWhileEffectsAreHidden)
+{
+    addPlaced(OWNER, 2, 5);
+    addPlaced(TARGET, 5, 5);
+    const std::string handler = recordEvent(GhostManager::EVENT_CAST_SKILL);
+    // Three ticks each: every effect draws at least one frame.
+    constexpr int SLOW = 620;
+    for (int id : {SLOW, SLOW + 1, SLOW + 2}) addEffect(id, 3, {0, 1, 2});
+    // Which of the cast, projectile and hit pictures the last draw showed.
+    auto drawn = [this] {
+        std::string out;
+        for (int id = SLOW; id <= SLOW + 2; ++id) {
+            const std::string key = "effect/" + std::to_string(id * 100) + ".png";
+            bool found = false;
+            for (const auto& record : director->getRenderer()->getRecords()) {
+                found = found || record.textureKey.find(key) != std::string::npos;
+            }
+            out += found ? char('0' + id - SLOW) : '-';
+        }
+        return out;
+    };
+    manager->castSkill(OWNER, 12, SLOW, TARGET, 0, 0, 0, 0);
+    std::vector<std::string> frames;
+    for (int i = 0; i < 12 && manager->skillCount(); ++i) {
+        gameFrame(FRAME);
+        frame(0.0f);
+        frames.push_back(drawn());
+    }
+    std::string shown;
+    for (const std::string& f : frames) shown += f + " ";
+    // Cast, then projectile, then hit, never two at once, and then nothing.
+    EXPECT_NE(std::string::npos, shown.find("0-- "));
+    EXPECT_NE(std::string::npos, shown.find("-1- "));
+    EXPECT_NE(std::string::npos, shown.find("--2 "));
+    EXPECT_LT(shown.rfind("0-- "), shown.find("-1- "));
+    EXPECT_LT(shown.rfind("-1- "), shown.find("--2 "));
+    EXPECT_EQ("---", frames.back());
+    EXPECT_EQ(0u, manager->skillCount());
+    EXPECT_EQ(1u, callsTo(handler).size());
+
+    manager->setHideEffect(true);
+    manager->castSkill(OWNER, 12, SLOW, TARGET, 0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        gameFrame(FRAME);
+        frame(0.0f);
+        EXPECT_EQ("---", drawn());
+    }
+    EXPECT_EQ(1u, callsTo(handler).size());
 }
 
 } // namespace
