@@ -79,7 +79,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key)
     return texture;
 }
 
-bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& callback)
+bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& callback, const void* owner)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     if (!fullPath.empty()) {
@@ -95,10 +95,10 @@ bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& c
     const std::string key = fullPath.empty() ? path : fullPath;
     auto pending = _inFlight.find(key);
     if (pending != _inFlight.end()) {
-        pending->second.push_back(callback);
+        pending->second.push_back({callback, owner});
         return true;
     }
-    _inFlight[key].push_back(callback);
+    _inFlight[key].push_back({callback, owner});
     auto request = std::make_unique<AsyncRequest>(key);
     if (fullPath.empty()) {
         log("TextureCache::addImageAsync: file not found: %s", path.c_str());
@@ -165,9 +165,22 @@ void TextureCache::update(float dt)
     }
 }
 
+void TextureCache::unbindImageAsync(const void* owner)
+{
+    if (!owner) return;
+    auto clear = [owner](std::vector<PendingCallback>& callbacks) {
+        for (auto& pending : callbacks) {
+            if (pending.owner == owner) pending = PendingCallback{nullptr, nullptr};
+        }
+    };
+    for (auto& entry : _inFlight) clear(entry.second);
+    // A callback being delivered may destroy another owner of the same load.
+    if (_delivering) clear(*_delivering);
+}
+
 void TextureCache::deliver(std::unique_ptr<AsyncRequest> request)
 {
-    std::vector<AsyncCallback> callbacks;
+    std::vector<PendingCallback> callbacks;
     auto pending = _inFlight.find(request->key);
     if (pending != _inFlight.end()) {
         callbacks = std::move(pending->second);
@@ -187,9 +200,15 @@ void TextureCache::deliver(std::unique_ptr<AsyncRequest> request)
     // A callback may drop the texture from the cache; the later callbacks
     // still get a live one.
     CC_SAFE_RETAIN(texture);
-    for (auto& callback : callbacks) {
+    std::vector<PendingCallback>* outer = _delivering;
+    _delivering = &callbacks;
+    for (auto& pending : callbacks) {
+        // Moved out first, so an unbind from inside leaves the running one alone.
+        AsyncCallback callback = std::move(pending.callback);
+        pending.owner = nullptr;
         if (callback) callback(texture);
     }
+    _delivering = outer;
     CC_SAFE_RELEASE(texture);
 }
 

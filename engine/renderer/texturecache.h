@@ -48,7 +48,13 @@ public:
     // texture, or with null when no image could be made. A path already in
     // flight joins that load (one decode, callbacks in call order).
     // false: the texture is cached; the callback has run before the return.
-    bool addImageAsync(const std::string& path, const AsyncCallback& callback);
+    // A callback given an owner can be withdrawn with unbindImageAsync(owner);
+    // an object that captures itself in the callback passes itself and
+    // unbinds in its destructor.
+    bool addImageAsync(const std::string& path, const AsyncCallback& callback, const void* owner = nullptr);
+    // Drops every pending callback of owner, which is then never called. The
+    // loads themselves go on: the textures still reach the cache.
+    void unbindImageAsync(const void* owner);
 
     // Looks up a key, then the key resolved through the search paths.
     Texture2D* getTextureForKey(const std::string& key);
@@ -95,8 +101,15 @@ private:
     std::unordered_map<std::string, uint64_t> _lastUse;
     uint64_t _round = 0;
 
+    struct PendingCallback {
+        AsyncCallback callback;
+        const void* owner;
+    };
+
     // Main thread: requests not yet delivered, by key, with their callbacks.
-    std::unordered_map<std::string, std::vector<AsyncCallback>> _inFlight;
+    std::unordered_map<std::string, std::vector<PendingCallback>> _inFlight;
+    // The callbacks deliver() is calling, out of _inFlight but still unbindable.
+    std::vector<PendingCallback>* _delivering = nullptr;
     // Requests that need no decoding (missing files), delivered by update().
     std::deque<std::unique_ptr<AsyncRequest>> _undecodable;
 

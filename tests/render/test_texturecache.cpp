@@ -179,6 +179,36 @@ TEST_F(TextureCacheTest, SecondRequestInFlightJoinsTheFirst)
     EXPECT_TRUE(cache.getTextures().empty());
 }
 
+TEST_F(TextureCacheTest, UnboundOwnersAreNeverCalledBack)
+{
+    // Owners a, b and c wait on one load, d on two others; a caller without
+    // an owner is not affected. b and d unbind before delivery; a's callback
+    // unbinds c while the load is being delivered.
+    const int a = 0, b = 0, c = 0, d = 0;
+    std::vector<std::string> got;
+    auto record = [&got](const char* name) {
+        return [&got, name](Texture2D* t) { got.push_back(std::string(name) + (t ? "" : " null")); };
+    };
+    auto first = [&](Texture2D* t) {
+        record("a")(t);
+        cache.unbindImageAsync(&c);
+    };
+    EXPECT_TRUE(cache.addImageAsync("quads.png", first, &a));
+    EXPECT_TRUE(cache.addImageAsync("quads.png", record("b"), &b));
+    EXPECT_TRUE(cache.addImageAsync("quads.png", record("c"), &c));
+    EXPECT_TRUE(cache.addImageAsync("quads.png", record("anyone")));
+    EXPECT_TRUE(cache.addImageAsync("small.png", record("d"), &d));
+    EXPECT_TRUE(cache.addImageAsync("no-such.png", record("d"), &d));
+    cache.unbindImageAsync(&b);
+    cache.unbindImageAsync(&d);
+    cache.unbindImageAsync(nullptr);
+
+    ASSERT_TRUE(pumpUntil([&] { return cache.getPendingAsyncCount() == 0; }));
+    cache.update(1.0f / 60.0f);
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "anyone"}));
+    EXPECT_NE(cache.getTextureForKeyEx(kData + "small.png"), nullptr) << "an unbound load still fills the cache";
+}
+
 TEST_F(TextureCacheTest, AsyncLoadOfABadFileAnswersNull)
 {
     const std::string broken = scratch("broken_async.png");

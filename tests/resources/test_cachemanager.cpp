@@ -1,4 +1,5 @@
 // The texture cache manager over the engine's texture cache (no downloads).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,37 @@ TEST_F(CacheManagerTest, ReleaseCacheOnlyTouchesHeldPathsAndALoadUnderWayOutlive
     cache->releaseAll();
     EXPECT_EQ(CacheManager::NONE, cache->getCache("x/loading.png"));
     ASSERT_TRUE(stepUntil([&] { return cache->getCache("x/loading.png") == CacheManager::CACHED; }));
+}
+
+namespace {
+
+// A manager that is not the singleton, destroyed while its loads are under way
+// (the script interface can make and collect such managers).
+class ScratchCacheManager : public CacheManager {
+public:
+    ScratchCacheManager() = default;
+    ~ScratchCacheManager() override = default;
+};
+
+} // namespace
+
+TEST_F(CacheManagerTest, AManagerDestroyedWithLoadsUnderWayIsNeverCalledBack)
+{
+    ASSERT_TRUE(writePng(root / "d/one.png", 4, 4));
+    ASSERT_TRUE(writePng(root / "d/two.png", 4, 4));
+    auto manager = std::make_unique<ScratchCacheManager>();
+    ASSERT_TRUE(manager->asyncLoad("d/one.png"));
+    ASSERT_TRUE(manager->asyncLoad("d/two.png"));
+    // The singleton joins one of the loads and must still hear of it.
+    ASSERT_TRUE(cache->asyncLoad("d/two.png"));
+    manager.reset();
+
+    ASSERT_TRUE(stepUntil([&] { return engine()->getPendingAsyncCount() == 0; }));
+    Texture2D* one = engine()->getTextureForKeyEx(root / "d/one.png");
+    ASSERT_NE(nullptr, one) << "the load itself went on";
+    // A callback into the dead manager would have taken a reference (and is a
+    // use after free under the sanitizer build).
+    EXPECT_EQ(1u, one->getReferenceCount());
+    EXPECT_EQ(CacheManager::CACHED, cache->getCache("d/two.png"));
+    EXPECT_EQ(2u, cache->getTexture("d/two.png")->getReferenceCount());
 }

@@ -25,6 +25,13 @@ CacheManager* CacheManager::getInstance()
     return instance;
 }
 
+CacheManager::~CacheManager()
+{
+    if (!loader) return;
+    loader->unbindImageAsync(this);
+    loader->release();
+}
+
 bool CacheManager::asyncLoad(const std::string& path, bool keep)
 {
     const int state = getCache(path);
@@ -39,9 +46,18 @@ bool CacheManager::asyncLoad(const std::string& path, bool keep)
 bool CacheManager::startLoad(const std::string& path, bool keep)
 {
     states[path] = LOADING;
-    return engineCache()->addImageAsync(path, [this, path, keep](Texture2D* texture) {
-        onAsyncLoaded(path, texture, keep);
-    });
+    TextureCache* current = engineCache();
+    if (current != loader) {
+        // A new Director: the old cache delivers nothing more.
+        if (loader) {
+            loader->unbindImageAsync(this);
+            loader->release();
+        }
+        loader = current;
+        loader->retain();
+    }
+    auto loaded = [this, path, keep](Texture2D* texture) { onAsyncLoaded(path, texture, keep); };
+    return loader->addImageAsync(path, loaded, this);
 }
 
 LoadEvent* CacheManager::asyncLoadAndListener(const std::string& path, const LoadEvent::Listener& listener,

@@ -47,7 +47,8 @@ public:
 
 protected:
     CacheManager() = default;
-    virtual ~CacheManager() = default;
+    // Withdraws the callbacks of loads still under way, which capture this.
+    virtual ~CacheManager();
 
 private:
     CacheManager(const CacheManager&) = delete;
@@ -66,4 +67,7 @@ private:
     // Failed decodes in a row per path; a load from outside starts afresh.
     std::unordered_map<std::string, int> retries;
     bool retrying = false;
+    // The engine cache the pending loads were given to (one reference), so
+    // the destructor can withdraw them even after the Director is gone.
+    cocos2d::TextureCache* loader = nullptr;
 };
