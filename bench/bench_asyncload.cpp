@@ -1,7 +1,9 @@
-// The main thread while 100 PNGs load asynchronously through the Director's
+// The main thread while PNGs load asynchronously through the Director's
 // texture cache: the loader thread decodes, the frames turn the decoded
-// pictures into textures. Target: no main-thread frame above 20 ms. Figure:
-// longest_frame_ms (the longest stepFrame seen in all runs).
+// pictures into textures. 100 small pictures, then 4 large ones (16 MB of
+// pixels each, more than one frame's upload budget). Target: no main-thread
+// frame above 20 ms. Figure: longest_frame_ms, the longest stepFrame of all
+// runs in main-thread CPU time, with longest_frame_wall_ms beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +17,9 @@ using namespace cocos2d;
 
 namespace {
 
-constexpr int kPictures = 100;
-constexpr int kSide = 256;
-
-void BM_AsyncLoadFrames(benchmark::State& state)
+void loadFrames(benchmark::State& state, const benchsupport::PictureSet& set)
 {
-    const std::vector<std::string> paths = benchsupport::makePictures({"bench_asyncload", "p", kPictures, kSide, 7, 13});
+    const std::vector<std::string> paths = benchsupport::makePictures(set);
     Director* director = benchsupport::startHeadlessDirector();
     TextureCache* cache = director->getTextureCache();
 
@@ -39,6 +38,14 @@ void BM_AsyncLoadFrames(benchmark::State& state)
     benchsupport::removePictures(paths);
 }
 
+void BM_AsyncLoadFrames(benchmark::State& state) { loadFrames(state, {"bench_asyncload", "p", 100, 256, 7, 13}); }
+
+void BM_AsyncLoadLargeFrames(benchmark::State& state)
+{
+    loadFrames(state, {"bench_asyncload_large", "L", 4, 2048, 7, 13});
+}
+
 } // namespace
 
 BENCHMARK(BM_AsyncLoadFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AsyncLoadLargeFrames)->Unit(benchmark::kMillisecond)->Iterations(3);

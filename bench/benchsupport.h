@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the benchmarks: the thread CPU clock; for the loading ones, PNG
 // files written once per process, a Director with a headless view, and the
-// longest main-thread frame seen while stepping until the loads are delivered.
+// longest main-thread frame seen while stepping until the loads are delivered
+// (CPU time, wall time beside it).
 
 #include <benchmark/benchmark.h>
 
@@ -74,33 +75,40 @@ inline cocos2d::Director* startHeadlessDirector()
     return director;
 }
 
-// Times every stepFrame; the figure is the longest one of all runs.
+// Times every stepFrame on the main thread's CPU clock (what the frame itself
+// costs, whatever the neighbours on a shared machine do) and on the wall
+// clock beside it; the figures are the longest frame of all runs by each.
 class FrameMeter {
 public:
     void stepWhile(cocos2d::Director* director, const std::function<bool()>& pending)
     {
         while (pending()) {
+            const double cpuStart = threadCpuMs();
             const auto start = std::chrono::steady_clock::now();
             director->stepFrame(1.0f / 60.0f);
             const auto end = std::chrono::steady_clock::now();
-            _longestMs = std::max(_longestMs, std::chrono::duration<double, std::milli>(end - start).count());
+            _longestCpuMs = std::max(_longestCpuMs, threadCpuMs() - cpuStart);
+            _longestWallMs = std::max(_longestWallMs, std::chrono::duration<double, std::milli>(end - start).count());
             _frames += 1.0;
             // The frame interval: the loader thread works between frames.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
-    // longest_frame_ms against a target of 20 ms, and frames_per_run.
+    // longest_frame_ms (main-thread CPU) against a target of 20 ms,
+    // longest_frame_wall_ms beside it, and frames_per_run.
     void report(benchmark::State& state) const
     {
-        state.counters["longest_frame_ms"] = _longestMs;
+        state.counters["longest_frame_ms"] = _longestCpuMs;
+        state.counters["longest_frame_wall_ms"] = _longestWallMs;
         state.counters["target_ms"] = 20.0;
         state.counters["frames_per_run"] =
             state.iterations() > 0 ? _frames / static_cast<double>(state.iterations()) : 0.0;
     }
 
 private:
-    double _longestMs = 0.0;
+    double _longestCpuMs = 0.0;
+    double _longestWallMs = 0.0;
     double _frames = 0.0;
 };
 

@@ -45,17 +45,61 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     _contentSize = contentSize;
     _pixelFormat = pixelFormat;
     _hasPremultipliedAlpha = premultipliedAlpha;
-    if (isGLContextCurrent()) upload();
+    if (isGLContextCurrent()) upload(_pixels.data());
+    return true;
+}
+
+bool Texture2D::initWithSize(int pixelsWide, int pixelsHigh, const Size& contentSize, bool premultipliedAlpha)
+{
+    if (pixelsWide <= 0 || pixelsHigh <= 0) {
+        log("Texture2D::initWithSize: unsupported size %dx%d", pixelsWide, pixelsHigh);
+        return false;
+    }
+    releaseGLTexture();
+    std::vector<unsigned char>().swap(_pixels);
+    _pixelsWide = pixelsWide;
+    _pixelsHigh = pixelsHigh;
+    _contentSize = contentSize;
+    _pixelFormat = PixelFormat::RGBA8888;
+    _hasPremultipliedAlpha = premultipliedAlpha;
+    // Without GL storage the rows are kept in memory until the first upload.
+    // Only reserved: each slice then costs what it copies, not a fill of the
+    // whole picture up front.
+    if (!isGLContextCurrent() || !upload(nullptr)) {
+        _pixels.reserve(static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * 4);
+    }
+    return true;
+}
+
+bool Texture2D::updateRows(const unsigned char* rows, int firstRow, int rowCount)
+{
+    if (!rows || firstRow < 0 || rowCount <= 0 || rowCount > _pixelsHigh - firstRow) {
+        log("Texture2D::updateRows: rows %d+%d outside a texture of %d rows", firstRow, rowCount, _pixelsHigh);
+        return false;
+    }
+    if (_name != 0 && isGLContextCurrent()) {
+        glBindTexture(GL_TEXTURE_2D, _name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _pixelsWide, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+        return true;
+    }
+    const size_t rowBytes = static_cast<size_t>(_pixelsWide) * 4;
+    if (_pixels.size() != rowBytes * static_cast<size_t>(firstRow)) {
+        log("Texture2D::updateRows: rows kept in memory must come in order (row %d after %zu)", firstRow,
+            _pixels.size() / rowBytes);
+        return false;
+    }
+    _pixels.insert(_pixels.end(), rows, rows + rowBytes * static_cast<size_t>(rowCount));
     return true;
 }
 
 unsigned int Texture2D::getName()
 {
-    if (_name == 0 && !_pixels.empty() && isGLContextCurrent()) upload();
+    if (_name == 0 && !_pixels.empty() && isGLContextCurrent()) upload(_pixels.data());
     return _name;
 }
 
-bool Texture2D::upload()
+bool Texture2D::upload(const unsigned char* pixels)
 {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -72,8 +116,7 @@ bool Texture2D::upload()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _pixelsWide, _pixelsHigh, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 _pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _pixelsWide, _pixelsHigh, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         log("Texture2D::upload: GL error 0x%x for a %dx%d texture", error, _pixelsWide, _pixelsHigh);

@@ -28,6 +28,14 @@ public:
     ~Texture2D() override;
 
     bool initWithImage(Image* image);
+    // Sizes the texture for filling with updateRows, so a large picture can
+    // be uploaded over several frames; its pixels are undefined until every
+    // row has been filled.
+    bool initWithSize(int pixelsWide, int pixelsHigh, const Size& contentSize, bool premultipliedAlpha);
+    // Fills rowCount rows from firstRow (counted from the top) with 8-bit
+    // RGBA pixels, pixelsWide to a row, rows top to bottom. Without a GL
+    // texture the rows are kept in memory and must come in order.
+    bool updateRows(const unsigned char* rows, int firstRow, int rowCount);
     // Pixels are 8-bit RGBA, rows top to bottom; content size in points.
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                       int pixelsHigh, const Size& contentSize, bool premultipliedAlpha = false);
@@ -60,7 +68,8 @@ private:
     Texture2D(const Texture2D&) = delete;
     Texture2D& operator=(const Texture2D&) = delete;
 
-    bool upload();
+    // Creates the GL texture from pixels (null: storage only).
+    bool upload(const unsigned char* pixels);
     void releaseGLTexture();
 
     unsigned int _name = 0;

@@ -1,5 +1,7 @@
 #include "renderer/texturecache.h"
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "base/log.h"
 #include "platform/fileutils.h"
@@ -12,14 +14,28 @@ namespace cocos2d {
 // thread; the loader thread only fills in the image between the two queues.
 struct TextureCache::AsyncRequest {
     explicit AsyncRequest(std::string k) : key(std::move(k)) {}
-    ~AsyncRequest() { CC_SAFE_RELEASE(image); }
+    ~AsyncRequest()
+    {
+        CC_SAFE_RELEASE(image);
+        CC_SAFE_RELEASE(texture);
+    }
     AsyncRequest(const AsyncRequest&) = delete;
     AsyncRequest& operator=(const AsyncRequest&) = delete;
 
     std::string key;
     Image* image = nullptr;
     bool decoded = false;
+    // The texture being filled from the image, and the rows filled so far.
+    Texture2D* texture = nullptr;
+    int rowsDone = 0;
 };
+
+namespace {
+// A slice shorter than this says little about the upload rate.
+const int64_t MIN_MEASURED_MICROS = 100;
+// The slowest rate an unlucky measurement can pull the estimate down to.
+const double MIN_BYTES_PER_MICRO = 16.0;
+} // namespace
 
 TextureCache::TextureCache() = default;
 
@@ -147,22 +163,84 @@ void TextureCache::loaderMain()
 void TextureCache::update(float dt)
 {
     CC_UNUSED_PARAM(dt);
-    if (_inFlight.empty() && _undecodable.empty()) return;
+    if (_inFlight.empty() && _undecodable.empty() && !_uploading) return;
     const int64_t start = Clock::nowMicros();
+    FrameUploads uploads;
     for (;;) {
-        std::unique_ptr<AsyncRequest> request;
-        if (!_undecodable.empty()) {
-            request = std::move(_undecodable.front());
-            _undecodable.pop_front();
-        } else {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_decoded.empty()) break;
-            request = std::move(_decoded.front());
-            _decoded.pop_front();
+        const int64_t spent = std::max(Clock::nowMicros() - start, uploads.charged);
+        if (spent >= UPLOAD_BUDGET_MICROS) break;
+        if (!_uploading) {
+            std::unique_ptr<AsyncRequest> request = nextRequest();
+            if (!request) break;
+            if (!startUpload(*request)) {
+                deliver(std::move(request));
+                continue;
+            }
+            _uploading = std::move(request);
         }
-        deliver(std::move(request));
-        if (Clock::nowMicros() - start >= UPLOAD_BUDGET_MICROS) break;
+        if (uploadSlice(*_uploading, UPLOAD_BUDGET_MICROS - spent, uploads)) deliver(std::move(_uploading));
     }
+    // Measured over the whole frame: single slices of small pictures are too
+    // short to time.
+    if (uploads.micros >= MIN_MEASURED_MICROS) {
+        const double measured = uploads.bytes / static_cast<double>(uploads.micros);
+        _uploadBytesPerMicro = std::max(MIN_BYTES_PER_MICRO, (_uploadBytesPerMicro + measured) / 2.0);
+    }
+}
+
+std::unique_ptr<TextureCache::AsyncRequest> TextureCache::nextRequest()
+{
+    std::unique_ptr<AsyncRequest> request;
+    if (!_undecodable.empty()) {
+        request = std::move(_undecodable.front());
+        _undecodable.pop_front();
+        return request;
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_decoded.empty()) return request;
+    request = std::move(_decoded.front());
+    _decoded.pop_front();
+    return request;
+}
+
+// true when the request's picture is to be uploaded into a texture of its own.
+bool TextureCache::startUpload(AsyncRequest& request)
+{
+    if (!request.decoded || _textures.count(request.key) != 0) return false;
+    Image* image = request.image;
+    auto* texture = new Texture2D();
+    const Size size(static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight()));
+    if (!texture->initWithSize(image->getWidth(), image->getHeight(), size, image->hasPremultipliedAlpha())) {
+        texture->release();
+        return false;
+    }
+    request.texture = texture;
+    return true;
+}
+
+// Uploads the rows the estimated rate allows in budgetMicros, one at least,
+// and counts them into uploads; true when the picture is complete (or cannot
+// be uploaded).
+bool TextureCache::uploadSlice(AsyncRequest& request, int64_t budgetMicros, FrameUploads& uploads)
+{
+    Image* image = request.image;
+    const size_t rowBytes = static_cast<size_t>(image->getWidth()) * 4;
+    const int rowsLeft = image->getHeight() - request.rowsDone;
+    const double affordable = static_cast<double>(budgetMicros) * _uploadBytesPerMicro / static_cast<double>(rowBytes);
+    const int rows = std::max(1, static_cast<int>(std::min(affordable, static_cast<double>(rowsLeft))));
+    const double bytes = static_cast<double>(rowBytes) * rows;
+    uploads.charged += std::max<int64_t>(1, static_cast<int64_t>(bytes / _uploadBytesPerMicro));
+    const int64_t before = Clock::nowMicros();
+    const unsigned char* from = image->getData() + rowBytes * static_cast<size_t>(request.rowsDone);
+    if (!request.texture->updateRows(from, request.rowsDone, rows)) {
+        CC_SAFE_RELEASE_NULL(request.texture);
+        request.decoded = false;
+        return true;
+    }
+    uploads.micros += Clock::nowMicros() - before;
+    uploads.bytes += bytes;
+    request.rowsDone += rows;
+    return request.rowsDone >= image->getHeight();
 }
 
 void TextureCache::unbindImageAsync(const void* owner)
@@ -192,6 +270,10 @@ void TextureCache::deliver(std::unique_ptr<AsyncRequest> request)
         // Loaded synchronously while this request was decoding.
         texture = cached->second;
         touch(request->key);
+    } else if (request->texture) {
+        texture = request->texture;
+        request->texture = nullptr; // the cache's reference now
+        insert(request->key, texture);
     } else if (request->decoded) {
         texture = addImage(request->image, request->key);
     } else if (request->image) {
@@ -223,6 +305,7 @@ void TextureCache::waitForQuit()
     _toDecode.clear();
     _decoded.clear();
     _undecodable.clear();
+    _uploading.reset();
     _inFlight.clear();
 }
 

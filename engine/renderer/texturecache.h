@@ -7,7 +7,9 @@
 // callbacks run on the main thread, in update(), which the owner calls once per
 // frame (the Director does). update() spends about 4 ms on uploads and then
 // leaves the rest for the following frames, so a burst of loads never stalls a
-// frame.
+// frame. The budget is checked before every step, and a picture is uploaded
+// in slices of rows sized from the measured upload rate, so one large picture
+// is spread over several frames rather than taking one whole.
 
 #include <condition_variable>
 #include <cstdint>
@@ -33,6 +35,9 @@ public:
 
     // Upload time update() may spend in one frame, in microseconds.
     static const int64_t UPLOAD_BUDGET_MICROS = 4000;
+    // The upload rate assumed until one is measured, in bytes per
+    // microsecond: 2 MB in a frame's budget.
+    static constexpr double INITIAL_UPLOAD_BYTES_PER_MICRO = 500.0;
 
     TextureCache();
     ~TextureCache() override;
@@ -80,6 +85,8 @@ public:
     void update(float dt);
     // Loads queued or decoding (not yet delivered).
     size_t getPendingAsyncCount() const { return _inFlight.size(); }
+    // Whether a picture is part way through its upload.
+    bool isUploading() const { return _uploading != nullptr; }
 
     // Stops the loader thread; pending loads are dropped without callbacks.
     void waitForQuit();
@@ -94,6 +101,18 @@ private:
     void touch(const std::string& key);
     void startLoader();
     void loaderMain();
+    std::unique_ptr<AsyncRequest> nextRequest();
+    bool startUpload(AsyncRequest& request);
+    // What one update() uploaded: the time the rate estimate charges for it
+    // (the frame ends when either this or the clock says the budget is
+    // spent), and the bytes and measured time that refine the estimate.
+    struct FrameUploads {
+        int64_t charged = 0;
+        double bytes = 0.0;
+        int64_t micros = 0;
+    };
+
+    bool uploadSlice(AsyncRequest& request, int64_t budgetMicros, FrameUploads& uploads);
     void deliver(std::unique_ptr<AsyncRequest> request);
 
     std::unordered_map<std::string, Texture2D*> _textures;
@@ -112,6 +131,9 @@ private:
     std::vector<PendingCallback>* _delivering = nullptr;
     // Requests that need no decoding (missing files), delivered by update().
     std::deque<std::unique_ptr<AsyncRequest>> _undecodable;
+    // The picture being uploaded over frames, and the rate uploads ran at.
+    std::unique_ptr<AsyncRequest> _uploading;
+    double _uploadBytesPerMicro = INITIAL_UPLOAD_BYTES_PER_MICRO;
 
     std::mutex _mutex;
     std::condition_variable _wake;

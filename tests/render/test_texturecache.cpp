@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "base/clock.h"
 #include "logcapture.h"
 #include "platform/fileutils.h"
+#include "platform/image.h"
 #include "renderer/texture2d.h"
 #include "renderer/texturecache.h"
 #include "scratchpath.h"
@@ -281,6 +283,41 @@ TEST_F(TextureCacheTest, UploadsStopForTheFrameWhenTheBudgetIsSpent)
         perFrame.push_back(answered - before);
     }
     EXPECT_EQ(perFrame, (std::vector<int>{2, 2, 1}));
+}
+
+TEST_F(TextureCacheTest, ALargePictureIsUploadedInSlicesOverSeveralFrames)
+{
+    // 1024 x 2048 RGBA is 8 MB; with the clock standing still no rate is
+    // measured, so each frame uploads what the initial rate allows in the
+    // budget (2 MB) and the picture takes four frames, whole at the end.
+    const int width = 1024, height = 2048;
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>((i / 4096 + i % 4) & 0xff);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    Image source;
+    ASSERT_TRUE(source.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8));
+    const std::string path = scratch("large.png");
+    ASSERT_TRUE(source.saveToFile(path, false));
+
+    Clock::setManual(1000000);
+    Texture2D* got = nullptr;
+    EXPECT_TRUE(cache.addImageAsync(path, [&](Texture2D* t) { got = t; }));
+    // The first slice goes up in the frame that finds the picture decoded.
+    ASSERT_TRUE(pumpUntil([&] { return cache.isUploading() || got; }));
+    EXPECT_EQ(got, nullptr) << "uploaded whole in one frame";
+    const double perFrame = TextureCache::UPLOAD_BUDGET_MICROS * TextureCache::INITIAL_UPLOAD_BYTES_PER_MICRO;
+    const int frames = static_cast<int>(std::ceil(static_cast<double>(pixels.size()) / perFrame));
+    for (int frame = 1; frame < frames; ++frame) {
+        EXPECT_EQ(got, nullptr) << "frame " << frame;
+        cache.update(1.0f / 60.0f);
+    }
+    ASSERT_NE(got, nullptr);
+    EXPECT_FALSE(cache.isUploading());
+    EXPECT_EQ(got, cache.getTextureForKeyEx(path));
+    ASSERT_EQ(got->getPixelsWide(), width);
+    ASSERT_EQ(got->getPixelsHigh(), height);
+    EXPECT_TRUE(got->getPixels() == pixels) << "every row reached the texture, in place";
+    std::remove(path.c_str());
 }
 
 TEST_F(TextureCacheTest, CallerErasesFromTheMapAndReleases)
