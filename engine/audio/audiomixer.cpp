@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,11 @@ int toMixVolume(float volume)
 {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
+
+// ALSA prints its own lines to stderr when SDL probes a missing device; the
+// fallback below reports that case in one clear line instead. SDL loads the
+// same libasound, so the handler set here is the one it reports through.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 SteadyClock::duration seconds(float s)
 {
@@ -54,6 +60,7 @@ AudioMixer::AudioMixer() : _channelStarts(kMaxChannels), _alive(std::make_shared
     _scheduler = Director::getInstance()->getScheduler();
     _scheduler->retain();
 
+    snd_lib_error_set_handler(&quietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open()) {
         _ready = true;
     } else {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "audio/audioengine.h"
@@ -232,6 +235,37 @@ TEST(AudioDevice, WithoutADeviceTheDummyDriverTakesOverWithOneLogLine)
     } else {
         EXPECT_EQ(fallbackLines, 0) << "a real device (" << driver << ") needs no fallback";
     }
+}
+
+// Whatever the audio libraries print to stderr while the device is opened.
+std::string stderrDuring(const std::function<void()>& action)
+{
+    std::fflush(stderr);
+    FILE* sink = std::tmpfile();
+    if (!sink) return "(no temporary file)";
+    const int saved = ::dup(2);
+    ::dup2(::fileno(sink), 2);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string text;
+    std::rewind(sink);
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), sink)) > 0) text.append(buffer, n);
+    std::fclose(sink);
+    return text;
+}
+
+TEST(AudioDevice, TheSoundLibrariesPrintNothingOfTheirOwnWhenOpeningTheDevice)
+{
+    if (std::getenv("SDL_AUDIODRIVER")) GTEST_SKIP() << "the audio driver is chosen by the environment";
+    AudioEngine::end();
+    SimpleAudioEngine::end();
+    cocos2d::AudioMixer::destroyInstance();
+    const std::string printed = stderrDuring([] { ASSERT_TRUE(AudioEngine::lazyInit()); });
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 }
 
 } // namespace
