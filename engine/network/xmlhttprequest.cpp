@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/scheduler.h"
 #include "network/downloadercurl.h"
+#include "network/httpresponsereader.h"
 
 namespace cocos2d {
 namespace network {
@@ -30,46 +31,22 @@ struct XMLHttpRequest::Exchange {
     // The result, written by the thread, read on the main thread after join.
     CURLcode result = CURLE_OK;
     long status = 0;
-    std::string statusText;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string data;
+    HttpResponseReader response;
     char errorText[CURL_ERROR_SIZE] = {0};
 
     std::thread thread;
 
+    explicit Exchange(size_t maxResponseSize) : response(maxResponseSize) {}
+
+    // A false answer from the reader stops the transfer (curl then fails it).
     static size_t write(char* bytes, size_t size, size_t count, void* user)
     {
-        static_cast<Exchange*>(user)->data.append(bytes, size * count);
-        return size * count;
+        return static_cast<Exchange*>(user)->response.appendBody(bytes, size * count) ? size * count : 0;
     }
 
-    // One header line per call, the status line of every reply included
-    // (redirects and interim replies start a fresh set).
     static size_t header(char* bytes, size_t size, size_t count, void* user)
     {
-        auto* self = static_cast<Exchange*>(user);
-        std::string line(bytes, size * count);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (line.empty()) return size * count;
-        if (line.compare(0, 5, "HTTP/") == 0) {
-            self->headers.clear();
-            self->statusText.clear();
-            size_t code = line.find(' ');
-            size_t reason = code == std::string::npos ? code : line.find(' ', code + 1);
-            if (reason != std::string::npos) self->statusText = line.substr(reason + 1);
-        } else if ((line[0] == ' ' || line[0] == '\t') && !self->headers.empty()) {
-            size_t start = line.find_first_not_of(" \t");
-            if (start != std::string::npos) self->headers.back().second += " " + line.substr(start);
-        } else {
-            size_t colon = line.find(':');
-            if (colon != std::string::npos && colon > 0) {
-                size_t start = line.find_first_not_of(" \t", colon + 1);
-                std::string value = start == std::string::npos ? "" : line.substr(start);
-                while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-                self->headers.emplace_back(line.substr(0, colon), std::move(value));
-            }
-        }
-        return size * count;
+        return static_cast<Exchange*>(user)->response.addHeaderLine(bytes, size * count) ? size * count : 0;
     }
 
     static int watch(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -229,7 +206,7 @@ bool XMLHttpRequest::send(const std::string& body)
         log("XMLHttpRequest::send: the request is not opened, or was sent already");
         return false;
     }
-    auto exchange = std::make_unique<Exchange>();
+    auto exchange = std::make_unique<Exchange>(_maxResponseSize);
     exchange->method = _method;
     exchange->url = _url;
     exchange->body = body;
@@ -322,9 +299,13 @@ void XMLHttpRequest::finish(Exchange* exchange)
         _current = nullptr;
         if (done->result == CURLE_OK) {
             _status = static_cast<int>(done->status);
-            _statusText = std::move(done->statusText);
-            _responseHeaders = std::move(done->headers);
-            _responseData = std::move(done->data);
+            _statusText = done->response.takeStatusText();
+            _responseHeaders = done->response.takeHeaders();
+            _responseData = done->response.takeBody();
+        } else if (done->response.isOverLimit()) {
+            log("XMLHttpRequest::send: %s %s failed: the response body is larger than %zu bytes",
+                done->method.c_str(), done->url.c_str(), done->response.getMaxBodySize());
+            resetResponse();
         } else {
             log("XMLHttpRequest::send: %s %s failed: %s", done->method.c_str(), done->url.c_str(),
                 done->errorText[0] ? done->errorText : curl_easy_strerror(done->result));

@@ -7,10 +7,12 @@
 //
 // The response arrives whole, so the callback runs once per sent request, when
 // readyState becomes DONE: after a reply of any status, and after a failure
-// (refused, timed out, broken), which leaves status 0. An aborted request (or
-// one replaced by a new open) calls nothing. While a request is in flight the
-// object holds a reference to itself, so a script may drop its own.
+// (refused, timed out, broken, a body over the size limit), which leaves
+// status 0. An aborted request (or one replaced by a new open) calls nothing.
+// While a request is in flight the object holds a reference to itself, so a
+// script may drop its own.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +73,13 @@ public:
     uint32_t getTimeout() const { return _timeoutMs; }
     void setTimeout(uint32_t milliseconds) { _timeoutMs = milliseconds; }
 
+    // The largest response body accepted, in bytes. A reply that announces or
+    // sends more fails the request (status 0, a log line), so a server cannot
+    // make the client hold an unbounded body.
+    static constexpr size_t DEFAULT_MAX_RESPONSE_SIZE = 16 * 1024 * 1024;
+    size_t getMaxResponseSize() const { return _maxResponseSize; }
+    void setMaxResponseSize(size_t bytes) { _maxResponseSize = bytes; }
+
     // Called on the main thread when readyState becomes DONE.
     void setOnReadyStateChange(std::function<void()> callback) { _onReadyStateChange = std::move(callback); }
 
@@ -86,6 +95,7 @@ private:
     ReadyState _readyState = ReadyState::UNSENT;
     ResponseType _responseType = ResponseType::STRING;
     uint32_t _timeoutMs = 0;
+    size_t _maxResponseSize = DEFAULT_MAX_RESPONSE_SIZE;
     std::function<void()> _onReadyStateChange;
 
     std::string _method;

@@ -132,6 +132,40 @@ TEST_F(XhrTest, StatusesAndFailuresAllEndInDone)
     }
 }
 
+// A body over the request's limit fails it like a broken transfer; one at
+// the limit arrives whole. Announced (Content-Length) or streamed in drips.
+TEST_F(XhrTest, ABodyOverTheSizeLimitFailsTheRequest)
+{
+    EXPECT_EQ(XMLHttpRequest::create()->getMaxResponseSize(), XMLHttpRequest::DEFAULT_MAX_RESPONSE_SIZE);
+    const std::string body(1000, 'x');
+    server.route("/whole", HttpReply::text(body));
+    server.route("/drip", HttpReply::drip(body, 300, 5ms));
+    struct Case {
+        const char* path;
+        size_t limit;
+        int status;
+        bool whole;
+    };
+    const Case cases[] = {{"/whole", 999, 0, false},
+                          {"/whole", 1000, 200, true},
+                          {"/drip", 999, 0, false},
+                          {"/drip", 1000, 200, true}};
+    for (const Case& c : cases) {
+        testsupport::LogCapture logs;
+        Calls calls;
+        XMLHttpRequest* request = makeRequest(calls);
+        request->setMaxResponseSize(c.limit);
+        ASSERT_TRUE(request->open("GET", server.url(c.path)));
+        ASSERT_TRUE(request->send());
+        ASSERT_TRUE(services::stepUntil([&] { return calls.count > 0; }, 10s)) << c.path << " " << c.limit;
+        EXPECT_EQ(calls.stateSeen, State::DONE);
+        EXPECT_EQ(request->getStatus(), c.status) << c.path << " " << c.limit;
+        EXPECT_EQ(request->getResponseData(), c.whole ? body : "") << c.path << " " << c.limit;
+        EXPECT_EQ(logs.contains("the response body is larger than 999 bytes"), !c.whole) << c.path << " " << c.limit;
+        request->release();
+    }
+}
+
 // The request keeps itself alive while in flight, so a caller may drop it.
 TEST_F(XhrTest, ARequestNobodyHoldsStillCompletes)
 {
