@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "2d/fontatlascache.h"
+
 #include "2d/fontfnt.h"
 #include "2d/fontfreetype.h"
 #include "base/director.h"
@@ -73,6 +75,7 @@ FontAtlas* FontAtlas::createWithFNT(FontFNT* font)
 FontAtlas::~FontAtlas()
 {
     for (Page& page : _pages) CC_SAFE_RELEASE(page.texture);
+    for (FontFreeType* face : _fallbacks) face->release();
     CC_SAFE_RELEASE(_ttf);
     CC_SAFE_RELEASE(_fnt);
 }
@@ -86,22 +89,39 @@ void FontAtlas::prepareLetterDefinitions(const std::u32string& text)
     }
 }
 
+FontFreeType* FontAtlas::faceFor(char32_t code)
+{
+    if (_ttf->hasGlyph(code) || code == U' ') return _ttf;
+    if (!_fallbacksOpened) {
+        _fallbacksOpened = true;
+        for (const std::string& path : FontAtlasCache::getGlyphFallbackFontFiles()) {
+            if (path == _ttf->getFontPath()) continue;
+            FontFreeType* face = FontFreeType::create(path, _ttf->getFontSize(), _ttf->getOutlineSize());
+            if (!face) continue;
+            face->retain();
+            _fallbacks.push_back(face);
+        }
+    }
+    for (FontFreeType* face : _fallbacks) {
+        if (face->hasGlyph(code)) return face;
+    }
+    return nullptr;
+}
+
 void FontAtlas::addTTFGlyph(char32_t code)
 {
     FontLetterDefinition def;
     FontFreeType::Glyph glyph;
-    if (!_ttf->hasGlyph(code) && code != U' ') {
-        _letters[code] = def;
-        return;
-    }
-    if (!_ttf->renderGlyph(code, glyph)) {
+    FontFreeType* face = faceFor(code);
+    if (!face || !face->renderGlyph(code, glyph)) {
         _letters[code] = def;
         return;
     }
     def.width = static_cast<float>(glyph.width);
     def.height = static_cast<float>(glyph.height);
     def.offsetX = static_cast<float>(glyph.offsetX);
-    def.offsetY = static_cast<float>(glyph.offsetY);
+    // A fallback glyph sits on the own face's baseline.
+    def.offsetY = static_cast<float>(glyph.offsetY + _ttf->getAscender() - face->getAscender());
     def.xAdvance = static_cast<float>(glyph.advance);
     def.validDefinition = true;
     if (glyph.width > 0 && glyph.height > 0) {

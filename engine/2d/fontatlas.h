@@ -4,7 +4,9 @@
 // are rasterised on first use into pages of PAGE_SIZE x PAGE_SIZE pixels,
 // white with premultiplied coverage in alpha; a new page opens when one is
 // full. A bitmap font's pages are its pictures, loaded through the texture
-// cache.
+// cache. A character the TTF face lacks is taken from the first glyph
+// fallback font that has it (FontAtlasCache::getGlyphFallbackFontFiles), at
+// the same size and outline, on the same baseline.
 
 #include <string>
 #include <unordered_map>
@@ -73,12 +75,18 @@ private:
     FontAtlas& operator=(const FontAtlas&) = delete;
 
     void addTTFGlyph(char32_t code);
+    // The face that draws the character: the atlas's own, else the first
+    // fallback face that has it; null when none has.
+    FontFreeType* faceFor(char32_t code);
     // Finds room for a w x h box; false when the glyph is larger than a page.
     bool allocate(int w, int h, int& x, int& y);
     void openPage();
     void blit(Page& page, int x, int y, int w, int h, const std::vector<unsigned char>& coverage);
 
     FontFreeType* _ttf = nullptr;
+    // Fallback faces, opened on the first character the own face lacks.
+    std::vector<FontFreeType*> _fallbacks;
+    bool _fallbacksOpened = false;
     FontFNT* _fnt = nullptr;
     std::vector<Page> _pages;
     std::unordered_map<char32_t, FontLetterDefinition> _letters;

@@ -28,18 +28,24 @@ std::unordered_map<std::string, Entry>& atlases()
     return map;
 }
 
+// The installed system fonts that stand in for others: Chinese first, then
+// the wide Latin, Greek and Cyrillic coverage of DejaVu.
+const std::vector<std::string>& installedFallbacks()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> found;
+        for (const char* candidate : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                                      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+            if (FileUtils::getInstance()->isFileExist(candidate)) found.emplace_back(candidate);
+        }
+        return found;
+    }();
+    return paths;
+}
+
 std::string& fallbackFont()
 {
-    static std::string path = [] {
-        const char* candidates[] = {
-            "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-        };
-        for (const char* candidate : candidates) {
-            if (FileUtils::getInstance()->isFileExist(candidate)) return std::string(candidate);
-        }
-        return std::string();
-    }();
+    static std::string path = installedFallbacks().empty() ? std::string() : installedFallbacks().front();
     return path;
 }
 
@@ -163,5 +169,15 @@ void FontAtlasCache::purgeCachedData()
 void FontAtlasCache::setFallbackFontFile(const std::string& fullPath) { fallbackFont() = fullPath; }
 
 const std::string& FontAtlasCache::getFallbackFontFile() { return fallbackFont(); }
+
+std::vector<std::string> FontAtlasCache::getGlyphFallbackFontFiles()
+{
+    std::vector<std::string> files;
+    if (!fallbackFont().empty()) files.push_back(fallbackFont());
+    for (const std::string& path : installedFallbacks()) {
+        if (path != fallbackFont()) files.push_back(path);
+    }
+    return files;
+}
 
 } // namespace cocos2d

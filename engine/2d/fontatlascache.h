@@ -6,6 +6,7 @@
 // through releaseFontAtlas, which drops the atlas when no label uses it.
 
 #include <string>
+#include <vector>
 
 namespace cocos2d {
 
@@ -30,6 +31,10 @@ public:
     // Chinese-capable WenQuanYi Micro Hei and DejaVu Sans that is installed.
     static void setFallbackFontFile(const std::string& fullPath);
     static const std::string& getFallbackFontFile();
+    // Where a TTF atlas looks, in order, for a character its own font lacks:
+    // the fallback font, then those of WenQuanYi Micro Hei and DejaVu Sans
+    // that are installed, each once.
+    static std::vector<std::string> getGlyphFallbackFontFiles();
 
     // Resolves a font file through the search paths; "" when it is missing.
     static std::string resolveFontFile(const std::string& fontFile);

@@ -131,6 +131,26 @@ TEST_F(LabelTest, ChineseTextWrapsBetweenCharacters)
     EXPECT_LE(inkBox(label).getMaxX(), 100.0f + label->getMaxLineWidth());
 }
 
+TEST_F(LabelTest, CharactersTheFontLacksAreDrawnFromTheFallbackFonts)
+{
+    // DejaVu Sans has no Chinese: the two characters come from the CJK font,
+    // on the same baseline. A plane-16 private-use character no installed
+    // font has takes no room.
+    const std::string noFont = "\xf4\x8f\xbf\xbd";
+    Label* mixed = Label::createWithTTF("A你好B" + noFont, kDejaVu, 20);
+    Label* latin = Label::createWithTTF("AB", kDejaVu, 20);
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_NE(latin, nullptr);
+    EXPECT_EQ(mixed->getUsedFontPath(), kDejaVu);
+    EXPECT_GT(mixed->getContentSize().width, latin->getContentSize().width + 2 * 15.0f);
+    EXPECT_EQ(mixed->getContentSize().height, latin->getContentSize().height);
+    show(mixed);
+    EXPECT_EQ(quadCount(mixed), 4u);
+    const Rect ink = inkBox(mixed);
+    EXPECT_GE(ink.getMinY(), 100.0f - 1.0f);
+    EXPECT_LE(ink.getMaxY(), 100.0f + mixed->getContentSize().height + 1.0f);
+}
+
 TEST_F(LabelTest, AWordLongerThanTheWidthIsCut)
 {
     Label* label = Label::createWithTTF("abcdefghijklmnopqrstuvwxyz", kDejaVu, 20, Size(60, 0));
