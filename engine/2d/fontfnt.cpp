@@ -143,6 +143,11 @@ bool FontFNT::parseText(const std::string& content)
         if (tag.empty() || tagEnd == std::string::npos) continue;
         const auto pairs = parsePairs(line, tagEnd);
         if (tag == "common") {
+            // A second one would change the pages the characters read so far were checked against.
+            if (haveCommon) {
+                log("FontFNT: %s: a second common line", _path.c_str());
+                return false;
+            }
             if (!toInt(pairs, "lineHeight", _lineHeight) || !toInt(pairs, "scaleW", _scaleW) ||
                 !toInt(pairs, "scaleH", _scaleH) || !toInt(pairs, "pages", _pageCount)) {
                 log("FontFNT: %s: incomplete common line", _path.c_str());
@@ -231,6 +236,10 @@ bool FontFNT::parseBinary(const std::string& content)
         const size_t block = at;
         at += blockSize;
         if (type == 2) {
+            if (haveCommon) {
+                log("FontFNT: %s: a second common block", _path.c_str());
+                return false;
+            }
             if (blockSize < 15) {
                 log("FontFNT: %s: short common block", _path.c_str());
                 return false;

@@ -45,6 +45,12 @@ TEST_F(LuaModulesTest, EachPreloadedModuleLoadsAndWorks)
         unpacked = table.concat({next, h, i, z}, ',')
         local short_next, short_h = string.unpack('\1', '>H')
         truncated = tostring(short_next) .. ',' .. tostring(short_h)
+        -- Start positions past either end, infinite or not a number clamp to the data.
+        local starts = {}
+        for _, init in ipairs({-1, 0, 2, 3, 1e300, -1e300, math.huge, 0/0}) do
+            starts[#starts + 1] = table.concat({string.unpack('ab', 'b', init)}, ':')
+        end
+        unpack_starts = table.concat(starts, ',')
 
         local sqlite3 = require 'lsqlite3'
         local db = sqlite3.open_memory()
@@ -67,6 +73,7 @@ TEST_F(LuaModulesTest, EachPreloadedModuleLoadsAndWorks)
     EXPECT_EQ("string", globalString("cwd_type"));
     EXPECT_EQ("12,513,-7,name", globalString("unpacked"));
     EXPECT_EQ("1,nil", globalString("truncated"));
+    EXPECT_EQ("2:97,2:97,3:98,3,3,2:97,3,2:97", globalString("unpack_starts"));
     EXPECT_TRUE(globalBool("step_done"));
     EXPECT_EQ("7:it's", globalString("sql_row"));
     EXPECT_TRUE(globalBool("socket_ok"));

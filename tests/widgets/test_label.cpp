@@ -463,4 +463,22 @@ TEST(FontFNTParse, BinaryFormIsReadAndCheckedForTruncation)
     EXPECT_EQ(FontFNT::createWithData(version2, "/fonts/bin.fnt"), nullptr);
 }
 
+// A later common line or block would shrink the page under characters
+// already checked against it: such a file is refused.
+TEST(FontFNTParse, ASecondCommonLineOrBlockIsRefused)
+{
+    testsupport::LogCapture capture;
+    const std::string text = "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=1\n"
+                             "page id=0 file=\"p.png\"\n"
+                             "char id=65 x=40 y=40 width=8 height=8 page=0\n"
+                             "common lineHeight=20 base=16 scaleW=4 scaleH=4 pages=1\n";
+    EXPECT_EQ(FontFNT::createWithData(text, "/fonts/twice.fnt"), nullptr);
+    EXPECT_TRUE(capture.contains("FontFNT: /fonts/twice.fnt: a second common line"));
+
+    const std::string common = le16(18) + le16(14) + le16(4) + le16(4) + le16(1) + std::string(5, '\0');
+    const std::string binary = binaryFont() + block(2, common);
+    EXPECT_EQ(FontFNT::createWithData(binary, "/fonts/twice.fnt"), nullptr);
+    EXPECT_TRUE(capture.contains("FontFNT: /fonts/twice.fnt: a second common block"));
+}
+
 } // namespace

@@ -122,8 +122,14 @@ int unpack(lua_State* L)
     const char* s = luaL_checklstring(L, 1, &len);
     const char* f = luaL_checkstring(L, 2);
     lua_Number init = luaL_optnumber(L, 3, 1);
-    size_t pos = init >= 1 ? static_cast<size_t>(init) - 1 : 0;
-    if (pos > len) pos = len;
+    // Compared before the conversion: a huge, infinite or NaN start must not
+    // reach the cast.
+    size_t pos = 0;
+    if (init >= static_cast<lua_Number>(len) + 1) {
+        pos = len;
+    } else if (init >= 1) {
+        pos = static_cast<size_t>(init) - 1;
+    }
     bool little = nativeLittle();
     int n = 0;
     lua_pushnil(L); // the next position, filled in at the end
