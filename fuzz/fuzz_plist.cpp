@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzsupport::quietLo
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20) return 0;
-    const cocos2d::ValueMap map =
-        cocos2d::FileUtils::getInstance()->getValueMapFromData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const cocos2d::ValueMap map = cocos2d::FileUtils::getInstance()->getValueMapFromData(
+        reinterpret_cast<const char*>(data), static_cast<int>(size));
     for (const auto& entry : map) visit(entry.second, 0);
     return 0;
 }

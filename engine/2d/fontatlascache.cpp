@@ -34,8 +34,8 @@ const std::vector<std::string>& installedFallbacks()
 {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> found;
-        for (const char* candidate : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                                      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        for (const char* candidate :
+             {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
             if (FileUtils::getInstance()->isFileExist(candidate)) found.emplace_back(candidate);
         }
         return found;

@@ -303,8 +303,8 @@ void XMLHttpRequest::finish(Exchange* exchange)
             _responseHeaders = done->response.takeHeaders();
             _responseData = done->response.takeBody();
         } else if (done->response.isOverLimit()) {
-            log("XMLHttpRequest::send: %s %s failed: the response body is larger than %zu bytes",
-                done->method.c_str(), done->url.c_str(), done->response.getMaxBodySize());
+            log("XMLHttpRequest::send: %s %s failed: the response body is larger than %zu bytes", done->method.c_str(),
+                done->url.c_str(), done->response.getMaxBodySize());
             resetResponse();
         } else {
             log("XMLHttpRequest::send: %s %s failed: %s", done->method.c_str(), done->url.c_str(),

@@ -23,12 +23,11 @@ bool feed(HttpResponseReader& reader, const std::vector<std::string>& lines)
 TEST(HttpResponseReader, KeepsTheFinalReplysStatusTextAndHeaders)
 {
     HttpResponseReader reader(100);
-    ASSERT_TRUE(feed(reader, {"HTTP/1.1 301 Moved\r\n", "Location: /b\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
-                              "X-A: one\r\n", " two\r\n", "Content-Length: 100\r\n", "no colon\r\n", ": empty\r\n",
-                              "\r\n"}));
+    ASSERT_TRUE(
+        feed(reader, {"HTTP/1.1 301 Moved\r\n", "Location: /b\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "X-A: one\r\n",
+                      " two\r\n", "Content-Length: 100\r\n", "no colon\r\n", ": empty\r\n", "\r\n"}));
     EXPECT_EQ(reader.getStatusText(), "OK");
-    const std::vector<std::pair<std::string, std::string>> expected = {{"X-A", "one two"},
-                                                                       {"Content-Length", "100"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"X-A", "one two"}, {"Content-Length", "100"}};
     EXPECT_EQ(reader.getHeaders(), expected);
 }
 

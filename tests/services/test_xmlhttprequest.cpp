@@ -146,10 +146,8 @@ TEST_F(XhrTest, ABodyOverTheSizeLimitFailsTheRequest)
         int status;
         bool whole;
     };
-    const Case cases[] = {{"/whole", 999, 0, false},
-                          {"/whole", 1000, 200, true},
-                          {"/drip", 999, 0, false},
-                          {"/drip", 1000, 200, true}};
+    const Case cases[] = {
+        {"/whole", 999, 0, false}, {"/whole", 1000, 200, true}, {"/drip", 999, 0, false}, {"/drip", 1000, 200, true}};
     for (const Case& c : cases) {
         testsupport::LogCapture logs;
         Calls calls;
