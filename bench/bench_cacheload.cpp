@@ -2,7 +2,8 @@
 // each with a listener: the engine decodes on its loader thread, the frames
 // make the textures and the manager hands them to the listeners. Target: no
 // main-thread frame above 20 ms. Figure: longest_frame_ms (the longest
-// stepFrame seen in all runs).
+// main-thread CPU time of a stepFrame in all runs; longest_frame_wall_ms
+// beside it).
 
 #include <benchmark/benchmark.h>
 

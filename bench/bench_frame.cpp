@@ -1,14 +1,16 @@
 // The headless frame step with a large scene: 10,000 nodes, 500 of them
 // running actions. Target: at most 1 ms per frame on one core. The figure to
-// compare is the counter frame_ms (mean wall time of one stepFrame). In the
-// same scene, one mouse move delivered to 20 scene-graph listeners
-// (mouse_move_ms), with and without a tree change before each move.
+// compare is the counter frame_ms (mean main-thread CPU time of one
+// stepFrame; frame_wall_ms beside it). In the same scene, one mouse move
+// delivered to 20 scene-graph listeners (mouse_move_ms), with and without a
+// tree change before each move.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "benchsupport.h"
 #include "cocos2d.h"
 #include "base/director.h"
 
@@ -55,15 +57,15 @@ void BM_FrameStep(benchmark::State& state)
     director->stepFrame(0.0f);
 
     const float dt = 1.0f / 60.0f;
-    double totalMs = 0.0;
+    benchsupport::Stopwatch watch;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        watch.start();
         director->stepFrame(dt);
-        auto end = std::chrono::steady_clock::now();
-        totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+        watch.stop();
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = iterations > 0 ? totalMs / iterations : 0.0;
+    state.counters["frame_ms"] = iterations > 0 ? watch.cpuMs() / iterations : 0.0;
+    state.counters["frame_wall_ms"] = iterations > 0 ? watch.wallMs() / iterations : 0.0;
     state.counters["target_ms"] = 1.0;
     state.counters["nodes"] = kNodes;
     state.counters["actions"] = static_cast<double>(director->getActionManager()->getNumberOfRunningActions());
@@ -94,7 +96,7 @@ Director* startMouseScene(std::vector<Node*>& listenerNodes, int& moves)
 }
 
 // Delivery of one mouse move to the scene-graph listeners. Figure: mouse_move_ms,
-// the mean wall time of one dispatch (the CPU column is the main thread's time).
+// the mean main-thread CPU time of one dispatch (mouse_move_wall_ms beside it).
 void BM_MouseMove(benchmark::State& state)
 {
     std::vector<Node*> listenerNodes;
@@ -102,15 +104,15 @@ void BM_MouseMove(benchmark::State& state)
     Director* director = startMouseScene(listenerNodes, moves);
     EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
     event.setCursorPosition(100.0f, 100.0f);
-    double totalMs = 0.0;
+    benchsupport::Stopwatch watch;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        watch.start();
         director->getEventDispatcher()->dispatchEvent(&event);
-        auto end = std::chrono::steady_clock::now();
-        totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+        watch.stop();
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["mouse_move_ms"] = iterations > 0 ? totalMs / iterations : 0.0;
+    state.counters["mouse_move_ms"] = iterations > 0 ? watch.cpuMs() / iterations : 0.0;
+    state.counters["mouse_move_wall_ms"] = iterations > 0 ? watch.wallMs() / iterations : 0.0;
     state.counters["nodes"] = kNodes;
     state.counters["listeners"] = kMouseListeners;
     benchmark::DoNotOptimize(moves);
@@ -129,17 +131,17 @@ void BM_MouseMoveAfterTreeChange(benchmark::State& state)
     effect->retain();
     EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
     event.setCursorPosition(100.0f, 100.0f);
-    double totalMs = 0.0;
+    benchsupport::Stopwatch watch;
     for (auto _ : state) {
         scene->addChild(effect, 1);
         scene->removeChild(effect, false);
-        auto start = std::chrono::steady_clock::now();
+        watch.start();
         director->getEventDispatcher()->dispatchEvent(&event);
-        auto end = std::chrono::steady_clock::now();
-        totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+        watch.stop();
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["mouse_move_ms"] = iterations > 0 ? totalMs / iterations : 0.0;
+    state.counters["mouse_move_ms"] = iterations > 0 ? watch.cpuMs() / iterations : 0.0;
+    state.counters["mouse_move_wall_ms"] = iterations > 0 ? watch.wallMs() / iterations : 0.0;
     state.counters["nodes"] = kNodes;
     state.counters["listeners"] = kMouseListeners;
     benchmark::DoNotOptimize(moves);

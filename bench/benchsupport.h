@@ -64,6 +64,36 @@ inline double threadCpuMs()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
+// Wall and main-thread CPU milliseconds of a timed stretch, summed over laps.
+class Stopwatch {
+public:
+    void start()
+    {
+        _wallStart = std::chrono::steady_clock::now();
+        _cpuStart = threadCpuMs();
+    }
+    // Ends the lap; returns its CPU milliseconds.
+    double stop()
+    {
+        const double cpu = threadCpuMs() - _cpuStart;
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _wallStart).count();
+        _cpuMs += cpu;
+        _wallMs += wall;
+        _lastWallMs = wall;
+        return cpu;
+    }
+    double cpuMs() const { return _cpuMs; }
+    double wallMs() const { return _wallMs; }
+    double lastWallMs() const { return _lastWallMs; }
+
+private:
+    std::chrono::steady_clock::time_point _wallStart;
+    double _cpuStart = 0.0;
+    double _cpuMs = 0.0;
+    double _wallMs = 0.0;
+    double _lastWallMs = 0.0;
+};
+
 // A fresh Director with a 960 x 640 headless view and a running scene.
 inline cocos2d::Director* startHeadlessDirector()
 {

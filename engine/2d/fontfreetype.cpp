@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 
 #include "base/log.h"
-#include "platform/fileutils.h"
 
 namespace cocos2d {
 
@@ -34,18 +32,6 @@ FT_Library sharedLibrary()
     };
     static Holder holder;
     return holder.library;
-}
-
-// Font files in memory by full path, shared by the faces that use them. A
-// Chinese font is megabytes; each size of it must not load another copy.
-std::shared_ptr<Data> loadFontFile(const std::string& fullPath)
-{
-    static std::unordered_map<std::string, std::weak_ptr<Data>> files;
-    if (auto held = files[fullPath].lock()) return held;
-    auto data = std::make_shared<Data>(FileUtils::getInstance()->getDataFromFile(fullPath));
-    if (data->getSize() <= 0) return nullptr;
-    files[fullPath] = data;
-    return data;
 }
 
 int ceilPixels(FT_Pos value26_6) { return static_cast<int>((value26_6 + 63) >> 6); }
@@ -106,14 +92,10 @@ bool FontFreeType::init(const std::string& fullPath, float fontSize, int outline
     }
     FT_Library library = sharedLibrary();
     if (!library) return false;
-    _fileData = loadFontFile(fullPath);
-    if (!_fileData) {
-        log("FontFreeType::init: cannot read %s", fullPath.c_str());
-        return false;
-    }
+    // FreeType reads the file as it needs it: a Chinese font is megabytes,
+    // of which a label needs a few glyphs.
     _face = std::make_unique<Face>();
-    if (FT_New_Memory_Face(library, _fileData->getBytes(), static_cast<FT_Long>(_fileData->getSize()), 0,
-                           &_face->face) != 0) {
+    if (FT_New_Face(library, fullPath.c_str(), 0, &_face->face) != 0) {
         _face->face = nullptr;
         log("FontFreeType::init: %s is not a font FreeType can read", fullPath.c_str());
         return false;

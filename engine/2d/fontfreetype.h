@@ -58,7 +58,6 @@ private:
 
     // The font file stays in memory while the face lives (FreeType reads it
     // lazily); faces of one file at several sizes share one copy.
-    std::shared_ptr<Data> _fileData;
     std::unique_ptr<Face> _face;
     std::string _fontPath;
     float _fontSize = 0.0f;

@@ -90,6 +90,11 @@ void Renderer::addCommand(QuadCommand* command)
         box.add(q.br.vertices);
     }
     const Rect worldBox(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
+    bool opaque = command->getTexture() && command->getTexture()->isOpaque();
+    for (size_t i = first; opaque && i < first + count; ++i) {
+        const V3F_C4B_T2F_Quad& q = _quads[i];
+        opaque = q.tl.colors.a == 255 && q.bl.colors.a == 255 && q.tr.colors.a == 255 && q.br.colors.a == 255;
+    }
     if (!isVisibleInWorld(worldBox)) {
         _quads.resize(first);
         ++_culled;
@@ -99,7 +104,7 @@ void Renderer::addCommand(QuadCommand* command)
     const float globalZ = command->getGlobalZOrder();
     if (globalZ != 0.0f) _needsZSort = true;
     _commands.push_back(Entry{command->getTexture(), command->getGLProgram(), command->getBlendType(), globalZ,
-                              first, count});
+                              first, count, opaque});
 
     if (!_recordsEnabled) return;
     Record record;
@@ -165,6 +170,15 @@ GLProgram* Renderer::programFor(GLProgram* program, Texture2D* texture)
     return program ? program : _defaultProgram;
 }
 
+bool Renderer::replacesWhatIsBelow(const Entry& entry, const GLProgram* program) const
+{
+    const BlendFunc& blend = entry.blendFunc;
+    if (blend == BlendFunc::DISABLE) return true;
+    // Source alpha 1: both alpha blends give the source colour exactly.
+    return entry.opaque && (program == _defaultProgram || program == _greyProgram) &&
+           (blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED);
+}
+
 void Renderer::batchCommands()
 {
     _batches.clear();
@@ -173,6 +187,7 @@ void Renderer::batchCommands()
     GLProgramCache* cache = GLProgramCache::getInstance();
     _defaultProgram = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     _colourProgram = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    _greyProgram = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
 
     for (const Entry& entry : _commands) {
         _drawnQuads += entry.quadCount;
@@ -205,6 +220,7 @@ void Renderer::batchCommands()
             batch->program = program;
             batch->blendFunc = entry.blendFunc;
             batch->firstQuad = entry.firstQuad;
+            batch->opaque = true;
             slot = 0;
             if (texture) {
                 batch->textures[0] = texture;
@@ -212,6 +228,7 @@ void Renderer::batchCommands()
             }
         }
         batch->quadCount += entry.quadCount;
+        batch->opaque = batch->opaque && replacesWhatIsBelow(entry, program);
         if (slot != 0) {
             std::fill(_slots.begin() + static_cast<ptrdiff_t>(entry.firstQuad * 4),
                       _slots.begin() + static_cast<ptrdiff_t>((entry.firstQuad + entry.quadCount) * 4),

@@ -74,6 +74,12 @@ public:
         // The textures by slot (texture unit); none for untextured quads.
         Texture2D* textures[MAX_TEXTURE_SLOTS] = {};
         int textureCount = 0;
+        // Every quad replaces what is below it: blend function (ONE, ZERO),
+        // or an opaque texture at full vertex alpha drawn by a built-in
+        // sprite program with a blend function that then keeps the source.
+        // The GL view draws such a batch without blending: the same pixels
+        // for less work.
+        bool opaque = false;
         // Range in getVertices(), in quads.
         size_t firstQuad = 0;
         size_t quadCount = 0;
@@ -135,7 +141,10 @@ private:
         float globalZOrder;
         size_t firstQuad;
         size_t quadCount;
+        // An opaque texture and full alpha at every corner.
+        bool opaque;
     };
+    bool replacesWhatIsBelow(const Entry& entry, const GLProgram* program) const;
 
     std::vector<Entry> _commands;
     std::vector<V3F_C4B_T2F_Quad> _quads;
@@ -145,6 +154,7 @@ private:
     std::vector<Record> _records;
     GLProgram* _defaultProgram = nullptr;
     GLProgram* _colourProgram = nullptr;
+    GLProgram* _greyProgram = nullptr;
     int _slotLimit = MAX_TEXTURE_SLOTS;
     bool _rendered = false;
     Rect _visibleRect;

@@ -163,6 +163,7 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
     GLProgram* currentProgram = nullptr;
     BlendFunc currentBlend;
     bool blendSet = false;
+    bool blending = true;
     GLuint bound[kSlots];
     std::fill(std::begin(bound), std::end(bound), ~0u);
     int activeUnit = 0;
@@ -175,7 +176,15 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
             if (!program->use(projection.m)) continue;
             currentProgram = program;
         }
-        if (!blendSet || batch.blendFunc != currentBlend) {
+        if (batch.opaque != !blending) {
+            blending = !batch.opaque;
+            if (blending) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+        }
+        if (blending && (!blendSet || batch.blendFunc != currentBlend)) {
             glBlendFunc(batch.blendFunc.src, batch.blendFunc.dst);
             currentBlend = batch.blendFunc;
             blendSet = true;
@@ -209,6 +218,7 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (activeUnit != 0) glActiveTexture(GL_TEXTURE0);
+    if (!blending) glEnable(GL_BLEND);
     glUseProgram(0);
 }
 

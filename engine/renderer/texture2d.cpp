@@ -45,6 +45,13 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     _contentSize = contentSize;
     _pixelFormat = pixelFormat;
     _hasPremultipliedAlpha = premultipliedAlpha;
+    _opaque = true;
+    for (size_t i = 3; i < need; i += 4) {
+        if (bytes[i] != 255) {
+            _opaque = false;
+            break;
+        }
+    }
     if (isGLContextCurrent()) upload(_pixels.data());
     return true;
 }
@@ -62,6 +69,8 @@ bool Texture2D::initWithSize(int pixelsWide, int pixelsHigh, const Size& content
     _contentSize = contentSize;
     _pixelFormat = PixelFormat::RGBA8888;
     _hasPremultipliedAlpha = premultipliedAlpha;
+    // Rows come later: not known to be opaque.
+    _opaque = false;
     // Without GL storage the rows are kept in memory until the first upload.
     // Only reserved: each slice then costs what it copies, not a fill of the
     // whole picture up front.

@@ -46,6 +46,8 @@ public:
     Size getContentSizeInPixels() const { return Size(static_cast<float>(_pixelsWide), static_cast<float>(_pixelsHigh)); }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    // Whether every pixel has full alpha (false before init).
+    bool isOpaque() const { return _opaque; }
     // Texture coordinates of the far edges (1 for every size under GL 2.1).
     float getMaxS() const { return 1.0f; }
     float getMaxT() const { return 1.0f; }
@@ -78,6 +80,7 @@ private:
     Size _contentSize;
     PixelFormat _pixelFormat = PixelFormat::NONE;
     bool _hasPremultipliedAlpha = false;
+    bool _opaque = false;
     std::vector<unsigned char> _pixels;
     std::string _path;
 };

@@ -304,3 +304,55 @@ TEST_F(DrawTest, DirectorOwnsTheTextureCacheAndPumpsIt)
     ASSERT_NE(delivered, nullptr);
     EXPECT_EQ(cache->getTextureForKey("small.png"), delivered);
 }
+
+TEST_F(DrawTest, OnlyBatchesThatCoverWhatIsBelowAreMarkedOpaque)
+{
+    Texture2D* solid = solidTexture(4, 4, Color4B::WHITE, "solid");
+    Texture2D* seeThrough = solidTexture(4, 4, Color4B(100, 100, 100, 100), "see-through");
+    solid->retain();
+    seeThrough->retain();
+    GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    GLProgram* custom = GLProgram::createWithFragmentSource(
+        "#version 120\nvoid main() { gl_FragColor = vec4(cc_texel(vec2(0.0)).rgb, 0.5); }\n");
+    custom->retain();
+    struct Case {
+        const char* what;
+        bool seeThroughTexture;
+        GLubyte opacity;
+        BlendFunc blend;
+        GLProgram* program;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"opaque texture, premultiplied blend", false, 255, BlendFunc::ALPHA_PREMULTIPLIED, nullptr, true},
+        {"opaque texture, straight alpha blend", false, 255, BlendFunc::ALPHA_NON_PREMULTIPLIED, nullptr, true},
+        {"grey program", false, 255, BlendFunc::ALPHA_PREMULTIPLIED, grey, true},
+        {"faded", false, 254, BlendFunc::ALPHA_PREMULTIPLIED, nullptr, false},
+        {"additive", false, 255, BlendFunc::ADDITIVE, nullptr, false},
+        {"texture with alpha", true, 255, BlendFunc::ALPHA_PREMULTIPLIED, nullptr, false},
+        {"a program that sets its own alpha", false, 255, BlendFunc::ALPHA_PREMULTIPLIED, custom, false},
+        {"blending off", true, 100, BlendFunc::DISABLE, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        scene->removeAllChildren();
+        Sprite* sprite = named(c.seeThroughTexture ? seeThrough : solid, "s");
+        sprite->setOpacity(c.opacity);
+        sprite->setBlendFunc(c.blend);
+        if (c.program) sprite->setGLProgram(c.program);
+        scene->addChild(sprite);
+        frame();
+        ASSERT_EQ(renderer()->getBatches().size(), 1u) << c.what;
+        EXPECT_EQ(renderer()->getBatches()[0].opaque, c.opaque) << c.what;
+    }
+    // One quad with alpha makes its whole batch blend.
+    scene->removeAllChildren();
+    scene->addChild(named(solid, "a"));
+    scene->addChild(named(seeThrough, "b"));
+    scene->addChild(named(solid, "c"));
+    frame();
+    ASSERT_EQ(renderer()->getBatches().size(), 1u);
+    EXPECT_FALSE(renderer()->getBatches()[0].opaque);
+    custom->release();
+    seeThrough->release();
+    solid->release();
+}

@@ -1,0 +1,64 @@
+// Loaded with LD_PRELOAD into a program under measurement: the first time the
+// program presents a frame (the GLX swap hands the back buffer to the X
+// server through one of these calls), the probe writes the monotonic clock in
+// nanoseconds to the file named by QUENMAR_LAUNCH_PROBE_FILE and ends the
+// process at once. The launch benchmark reads the time.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+[[noreturn]] void reportFirstPresent()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (const char* path = std::getenv("QUENMAR_LAUNCH_PROBE_FILE")) {
+        char line[32];
+        const int length = std::snprintf(line, sizeof(line), "%lld\n",
+                                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0 && length > 0) {
+            const ssize_t written = write(fd, line, static_cast<size_t>(length));
+            (void)written;
+            close(fd);
+        }
+    }
+    _exit(0);
+}
+
+} // namespace
+
+// Software GLX (Mesa's swrast under Xvfb) presents with XPutImage or
+// XShmPutImage; direct rendering with the Present extension.
+extern "C" {
+int XPutImage(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int)
+{
+    reportFirstPresent();
+}
+int XShmPutImage(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int, int)
+{
+    reportFirstPresent();
+}
+struct ProbeCookie {
+    unsigned int sequence;
+};
+ProbeCookie xcb_present_pixmap(void*, unsigned int, unsigned int, unsigned int, unsigned int, unsigned int, short,
+                               short, unsigned int, unsigned int, unsigned int, unsigned int, unsigned long long,
+                               unsigned long long, unsigned long long, unsigned int, const void*)
+{
+    reportFirstPresent();
+}
+ProbeCookie xcb_present_pixmap_checked(void*, unsigned int, unsigned int, unsigned int, unsigned int, unsigned int,
+                                       short, short, unsigned int, unsigned int, unsigned int, unsigned int,
+                                       unsigned long long, unsigned long long, unsigned long long, unsigned int,
+                                       const void*)
+{
+    reportFirstPresent();
+}
+}
