@@ -29,8 +29,23 @@ void AutoreleasePool::clear()
     // Objects released here may autorelease others; those go to the fresh list.
     std::vector<Ref*> releasing;
     releasing.swap(_managedObjects);
-    for (Ref* obj : releasing) obj->release();
+    const std::vector<Ref*>* outerReleasing = _releasing;
+    const size_t outerNext = _nextRelease;
+    _releasing = &releasing;
+    for (_nextRelease = 0; _nextRelease < releasing.size();) releasing[_nextRelease++]->release();
+    _releasing = outerReleasing;
+    _nextRelease = outerNext;
     _isClearing = false;
+}
+
+size_t AutoreleasePool::pendingReleases(Ref* object) const
+{
+    size_t count = 0;
+    for (Ref* obj : _managedObjects) count += obj == object ? 1 : 0;
+    if (_releasing) {
+        for (size_t i = _nextRelease; i < _releasing->size(); ++i) count += (*_releasing)[i] == object ? 1 : 0;
+    }
+    return count;
 }
 
 bool AutoreleasePool::contains(Ref* object) const
@@ -85,6 +100,13 @@ bool PoolManager::isObjectInPools(Ref* obj) const
         if (pool->contains(obj)) return true;
     }
     return false;
+}
+
+size_t PoolManager::pendingReleases(Ref* obj) const
+{
+    size_t count = 0;
+    for (const auto* pool : _releasePoolStack) count += pool->pendingReleases(obj);
+    return count;
 }
 
 void PoolManager::push(AutoreleasePool* pool)

@@ -20,11 +20,16 @@ public:
     // Releases every object once, in the order they were added.
     void clear();
     bool contains(Ref* object) const;
+    // The releases this pool still owes object, also while it is clearing.
+    size_t pendingReleases(Ref* object) const;
     bool isClearing() const { return _isClearing; }
     size_t size() const { return _managedObjects.size(); }
 
 private:
     std::vector<Ref*> _managedObjects;
+    // While clearing: the objects being released and the next one's index.
+    const std::vector<Ref*>* _releasing = nullptr;
+    size_t _nextRelease = 0;
     std::string _name;
     bool _isClearing = false;
 };
@@ -36,6 +41,8 @@ public:
 
     AutoreleasePool* getCurrentPool() const;
     bool isObjectInPools(Ref* obj) const;
+    // The releases all pools together still owe obj.
+    size_t pendingReleases(Ref* obj) const;
 
 private:
     friend class AutoreleasePool;

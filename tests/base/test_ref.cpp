@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "cocos2d.h"
@@ -31,6 +32,35 @@ TEST(Ref, PoolDropsCreatorReferenceAtClear)
     EXPECT_EQ(kept->getReferenceCount(), 1u);
     kept->release();
     EXPECT_EQ(deaths, 2);
+}
+
+// What the pools still owe an object counts every entry, also the ones a
+// clearing pool has not reached yet (a destructor may ask while it clears).
+TEST(Ref, PoolsCountTheReleasesTheyStillOweAlsoWhileClearing)
+{
+    struct Asker : public Ref {
+        std::function<void()> onDeath;
+        ~Asker() override { onDeath(); }
+    };
+    PoolManager* pools = PoolManager::getInstance();
+    int deaths = 0;
+    auto* asker = new Asker();
+    asker->autorelease();
+    Probe* later = Probe::create(&deaths);
+    later->autorelease();
+    later->retain();
+    later->retain();
+    size_t owedDuringClear = 0;
+    asker->onDeath = [&] { owedDuringClear = pools->pendingReleases(later); };
+    EXPECT_EQ(2u, pools->pendingReleases(later));
+    EXPECT_EQ(1u, pools->pendingReleases(asker));
+
+    pools->getCurrentPool()->clear();
+    EXPECT_EQ(2u, owedDuringClear);
+    EXPECT_EQ(0u, pools->pendingReleases(later));
+    EXPECT_EQ(0, deaths);
+    later->release();
+    EXPECT_EQ(1, deaths);
 }
 
 TEST(Ref, ContainersRetainAndRelease)

@@ -80,6 +80,30 @@ TEST_F(NodeSurfaceTest, DeadNodeRaisesInsteadOfTouchingFreedMemory)
     EXPECT_EQ("invalid 'cobj' in function 'lua_cocos2dx_Node_getTag'", raised("n:getTag()"));
 }
 
+// A script cannot take away the reference the autorelease pool still owes:
+// the pool would release freed memory when it drains.
+TEST_F(NodeSurfaceTest, ScriptReleaseNeverDropsTheReferenceThePoolOwes)
+{
+    run("n = cc.Node:create()\n"
+        "ok, err = pcall(function() n:release() end)\n"
+        "okAuto, errAuto = pcall(function() n:autorelease() end)");
+    EXPECT_EQ("false", eval("ok"));
+    EXPECT_NE(std::string::npos, eval("err").find("cc.Ref:release refused: cc.Node 0x")) << eval("err");
+    EXPECT_NE(std::string::npos, eval("err").find("held only by the autorelease pool"));
+    EXPECT_EQ("false", eval("okAuto"));
+    EXPECT_NE(std::string::npos, eval("errAuto").find("cc.Ref:autorelease refused: cc.Node"));
+    EXPECT_EQ("1", eval("n:getReferenceCount()"));
+
+    // References of the script's own come and go as before.
+    run("n:retain(); n:release()\n"
+        "kept = cc.Node:create(); kept:retain()");
+    frame();
+    EXPECT_EQ("true", eval("tolua.isnull(n)"));
+    run("kept:release()");
+    EXPECT_EQ("true", eval("tolua.isnull(kept)"));
+    EXPECT_EQ("invalid 'cobj' in function 'lua_cocos2dx_Ref_release'", raised("kept:release()"));
+}
+
 TEST_F(NodeSurfaceTest, ScriptHandlerHearsLifeEventsAndGoesWithTheNode)
 {
     run("events = {}\n"

@@ -4,6 +4,7 @@
 
 #include "2d/actionmanager.h"
 #include "2d/scene.h"
+#include "base/autoreleasepool.h"
 #include "base/director.h"
 #include "base/eventdispatcher.h"
 #include "base/scheduler.h"
@@ -31,6 +32,41 @@ void unscheduleScriptEntry(Scheduler* scheduler, unsigned int id)
     scheduler->unscheduleScriptEntry(id);
 }
 
+// In front of a row that gives a reference to the autorelease pool or takes
+// one away (release, autorelease): refused with an error naming the object
+// when only references the pool still owes are left, since the pool would
+// then release freed memory. Otherwise the row (upvalue 1) runs as usual.
+int guardPoolReference(lua_State* L)
+{
+    tolua_Error err;
+    if (LuaObjectRegistry::isLive(L, 1) && tolua_isusertype(L, 1, "cc.Ref", 0, &err)) {
+        auto* object = static_cast<Ref*>(tolua_tousertype(L, 1, nullptr));
+        const size_t owed = PoolManager::getInstance()->pendingReleases(object);
+        if (object->getReferenceCount() <= owed) {
+            const char* row = lua_tostring(L, lua_upvalueindex(2));
+            const char* type = tolua_typename(L, 1);
+            return luaL_error(L, "cc.Ref:%s refused: %s %p is held only by the autorelease pool", row, type,
+                              static_cast<void*>(object));
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void guardRow(lua_State* L, const char* userType, const char* name)
+{
+    luaL_getmetatable(L, userType);
+    lua_pushstring(L, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, -3);
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, guardPoolReference, 2);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 void registerRef(lua_State* L)
 {
     LuaClass<Ref>(L, "Ref", "cc.Ref", nullptr, kPrefix)
@@ -38,6 +74,8 @@ void registerRef(lua_State* L)
         .method("release", &Ref::release)
         .method("autorelease", [](Ref* self) { return self->autorelease(); })
         .method("getReferenceCount", &Ref::getReferenceCount);
+    guardRow(L, "cc.Ref", "release");
+    guardRow(L, "cc.Ref", "autorelease");
 }
 
 void registerDirector(lua_State* L)
