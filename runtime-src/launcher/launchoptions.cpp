@@ -49,6 +49,38 @@ void LaunchOptions::setProjectDir(const std::string& dir) { _projectDir = withTr
 
 void LaunchOptions::setWritablePath(const std::string& path) { _writablePath = withTrailingSlash(path); }
 
+bool LaunchOptions::asksForHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") return true;
+    }
+    return false;
+}
+
+const char* LaunchOptions::usage()
+{
+    return "Usage: Quenmar [options]\n"
+           "Starts the client on a project folder (its src/main.lua and config.json).\n"
+           "\n"
+           "  -workdir FOLDER          project folder (default: the current folder)\n"
+           "  -writable-path FOLDER    folder for downloads and saved data (default: the project folder)\n"
+           "  -resolution WxH          window size, e.g. 1136x640\n"
+           "  -landscape, -portrait    window size 1136x640 or 640x1136\n"
+           "  -scale NUMBER            window scale\n"
+           "  -position X,Y            window offset\n"
+           "  -resize-window           resizable window\n"
+           "  -console enable|disable  echo the log to the console (default: enable)\n"
+           "  -write-debug-log FILE    write the log to FILE too\n"
+           "  -search-path A;B         extra search paths\n"
+           "  -resource-url URL        address the artwork is downloaded from\n"
+           "  -entry FILE              recorded for a relaunch; the entry script is always src/main.lua\n"
+           "  -screenshot FILE         save the 30th frame as PNG and end\n"
+           "  -h, --help               print this list and end\n"
+           "\n"
+           "Accepted and logged as not supported here: -debugger, -app-menu, -retina-display, -port, -listen.\n"
+           "Unknown options are logged and ignored.\n";
+}
+
 std::string LaunchOptions::findProjectDir(const std::vector<std::string>& args)
 {
     std::string dir;

@@ -25,6 +25,11 @@ public:
     // and the console switch, which are always written.
     std::vector<std::string> makeCommandLineVector() const;
 
+    // Whether the arguments ask for the option list ("--help" or "-h").
+    static bool asksForHelp(const std::vector<std::string>& args);
+    // The option list --help prints.
+    static const char* usage();
+
     // The -workdir of an argument vector, "" when none is given.
     static std::string findProjectDir(const std::vector<std::string>& args);
 

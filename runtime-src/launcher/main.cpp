@@ -58,6 +58,10 @@ void saveScreenshotAfterFrames(GLViewImpl* view, const std::string& path, int fr
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (LaunchOptions::asksForHelp(args)) {
+        std::fputs(LaunchOptions::usage(), stdout);
+        return 0;
+    }
     const std::string screenshot = takeScreenshotOption(args);
     const LaunchOptions options = DesktopShell::readLaunchOptions(args);
     DesktopShell shell(ProcessSpawner::currentExecutable());

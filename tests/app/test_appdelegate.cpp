@@ -183,6 +183,17 @@ TEST_F(LaunchHook, ScriptErrorInMainIsLoggedAndTheClientGoesOn)
     EXPECT_TRUE(app->startGame());
     EXPECT_TRUE(log.contains("[LUA ERROR]"));
     EXPECT_TRUE(log.contains("main is broken"));
+    // No __G__TRACKBACK__ is defined: the error still shows where it came from.
+    EXPECT_TRUE(log.contains("stack traceback:"));
+    EXPECT_TRUE(log.contains("src/main.lua:1:"));
+}
+
+TEST_F(LaunchHook, MissingMainNamesTheProjectFolderInOneLine)
+{
+    testsupport::LogCapture log;
+    app->startGame();
+    EXPECT_TRUE(log.contains("AppDelegate::startGame: no src/main.lua in the project folder " + project.path()));
+    EXPECT_TRUE(log.contains("module 'src/main' not found"));
 }
 
 } // namespace

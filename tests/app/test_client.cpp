@@ -114,6 +114,17 @@ TEST_F(ClientTest, RunsTheEntryScriptAndEndsCleanly)
     EXPECT_FALSE(std::filesystem::exists(project / "temp"));
 }
 
+TEST_F(ClientTest, HelpListsTheLaunchOptionsAndEnds)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        ASSERT_EQ(0, runToEnd(kClient, {flag}, output())) << flag << "\n" << printed();
+        const std::string out = printed();
+        EXPECT_EQ(0u, out.find("Usage: Quenmar [options]")) << out;
+        EXPECT_NE(std::string::npos, out.find("-workdir FOLDER")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Quenmar: window")) << out;
+    }
+}
+
 TEST_F(ClientTest, WritablePathElsewhere)
 {
     AppTempDir writable;

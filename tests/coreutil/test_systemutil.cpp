@@ -210,6 +210,22 @@ TEST(SystemUtilConsole, ChineseTextIsConvertedToGbk)
     EXPECT_EQ(SystemUtil::toGbk("\xf0\x9f\x98\x80!"), "?!");
 }
 
+// Console text follows the console's locale: GBK only when its codeset asks.
+TEST(SystemUtilConsole, ConsoleTextIsInTheLocalesEncoding)
+{
+    const std::string text = "\xe7\xbc\x93\xe5\xad\x98 ok";
+    const std::string gbk = "\xbb\xba\xb4\xe6 ok";
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"C.UTF-8", text},      {"en_US.UTF-8", text},     {"zh_CN.utf8", text},         {"", text},
+        {"C", text},            {"POSIX", text},           {"zh_CN.GBK", gbk},           {"zh_CN.gbk", gbk},
+        {"zh_CN.GB2312", gbk},  {"zh_CN.GB18030", gbk},    {"zh_CN.gb18030@euro", gbk},  {"zh_CN.UTF-8@x", text},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, SystemUtil::toConsoleEncoding(text, c.locale)) << c.locale;
+}
+
 class SystemUtilPaths : public ::testing::Test {
 protected:
     void SetUp() override

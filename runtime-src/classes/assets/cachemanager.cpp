@@ -221,7 +221,7 @@ void CacheManager::releaseCache(const std::string& path)
     } else {
         return;
     }
-    SystemUtil::printGbk("缓存管理器 释放纹理:%s\n", path.c_str());
+    SystemUtil::printConsole("缓存管理器 释放纹理:%s\n", path.c_str());
     engineCache()->removeTextureForKey(path);
     states.erase(path);
 }

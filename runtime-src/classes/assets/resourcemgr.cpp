@@ -145,12 +145,12 @@ int ResourceMgr::asyncLoadRes(const std::string& key, const std::string& path, i
     const bool safe = enabled && !request->exists && PathCheck::isSafeRelative(path);
     if (enabled && !request->exists && !safe) cocos2d::log("ResourceMgr::asyncLoadRes refused path:%s", path.c_str());
     if (safe) {
-        SystemUtil::printGbk("ResourceMgr::asyncLoadRes 异步下载:%s \n", (base + path).c_str());
+        SystemUtil::printConsole("ResourceMgr::asyncLoadRes 异步下载:%s \n", (base + path).c_str());
         addDownload(std::move(request));
         return requestId;
     }
 
-    SystemUtil::printGbk("ResourceMgr::asyncLoadRes 下载url不存在,停止线程下载:%s\n", path.c_str());
+    SystemUtil::printConsole("ResourceMgr::asyncLoadRes 下载url不存在,停止线程下载:%s\n", path.c_str());
     pushLoad(std::move(request));
     return requestId;
 }
@@ -190,7 +190,7 @@ void ResourceMgr::parsePlistInfo(LoadInfo* request)
     AnimateInfo* info = AnimateInfoCache::getInstance()->createAnimateInfo(request->key, request->type, request->id,
                                                                           request->relPath, request->fullPath);
     if (!info)
-        SystemUtil::printGbk("ResourceMgr::parsePlistInfo biz里面没有动画信息 file:%s\n", request->relPath.c_str());
+        SystemUtil::printConsole("ResourceMgr::parsePlistInfo biz里面没有动画信息 file:%s\n", request->relPath.c_str());
 }
 
 void ResourceMgr::registerPlistInfo(const std::string& key, const std::string& path, const std::string& fullPath)
@@ -239,7 +239,7 @@ void ResourceMgr::setDownloadUrl(const std::string& url)
         downloadEnabled = !url.empty();
         if (!baseUrl.empty() && baseUrl.back() != '/') baseUrl += '/';
     }
-    SystemUtil::printGbk("设置纹理异步下载URL:%s\n", url.c_str());
+    SystemUtil::printConsole("设置纹理异步下载URL:%s\n", url.c_str());
 }
 
 void ResourceMgr::stop()
@@ -401,7 +401,7 @@ void ResourceMgr::startDownload(const std::string& url, const std::string& local
 void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::string& localPath, const std::string&,
                                         int size)
 {
-    SystemUtil::printGbk("ResourceMgr::asyncDownloadCallback 异步下载回调 url:%s path:%s size:%d\n", url.c_str(),
+    SystemUtil::printConsole("ResourceMgr::asyncDownloadCallback 异步下载回调 url:%s path:%s size:%d\n", url.c_str(),
                          localPath.c_str(), size);
 
     LoadPtr request;

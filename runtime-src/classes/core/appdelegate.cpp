@@ -69,6 +69,12 @@ bool AppDelegate::startGame()
     }
 
     SystemUtil::initSearchPaths();
+    // A wrong project folder is the usual cause: say where the client looked.
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    if (!files->isFileExist("src/main.lua")) {
+        cocos2d::log("AppDelegate::startGame: no src/main.lua in the project folder %s",
+                     files->getDefaultResourceRootPath().c_str());
+    }
 
     // A script error is logged by the call; the client keeps running.
     return engine->executeString("require \"src/main\"") == 0;

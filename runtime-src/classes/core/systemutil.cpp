@@ -1,5 +1,6 @@
 #include "core/systemutil.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -270,7 +271,27 @@ std::string SystemUtil::toGbk(const std::string& utf8)
     return out;
 }
 
-void SystemUtil::printGbk(const char* format, ...)
+std::string SystemUtil::consoleLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "";
+}
+
+std::string SystemUtil::toConsoleEncoding(const std::string& utf8, const std::string& locale)
+{
+    // "zh_CN.GBK", "zh_CN.gb18030@euro": the codeset sits between "." and "@".
+    const size_t dot = locale.find('.');
+    if (dot == std::string::npos) return utf8;
+    std::string codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+    for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (codeset == "gbk" || codeset == "gb2312" || codeset == "gb18030" || codeset == "cp936") return toGbk(utf8);
+    return utf8;
+}
+
+void SystemUtil::printConsole(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -285,7 +306,7 @@ void SystemUtil::printGbk(const char* format, ...)
         text.resize(static_cast<size_t>(length));
     }
     va_end(args);
-    const std::string gbk = toGbk(text);
-    std::fwrite(gbk.data(), 1, gbk.size(), stdout);
+    const std::string out = toConsoleEncoding(text, consoleLocale());
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

@@ -83,8 +83,12 @@ public:
     static void resolution(unsigned int width, unsigned int height);
     static void showWebView(cocos2d::ui::Widget* parent, const std::string& text);
 
-    // Chinese console messages: the UTF-8 text converted to GBK and written to
-    // standard output (not the engine log). Characters GBK lacks become "?".
-    static void printGbk(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Chinese console messages, written to standard output (not the engine
+    // log) in the console's encoding: GBK when its locale (LC_ALL, LC_CTYPE,
+    // LANG, the first one set) names a GBK, GB2312 or GB18030 codeset, else the
+    // UTF-8 text as it is. Characters GBK lacks become "?".
+    static void printConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static std::string toConsoleEncoding(const std::string& utf8, const std::string& locale);
+    static std::string consoleLocale();
     static std::string toGbk(const std::string& utf8);
 };
