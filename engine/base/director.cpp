@@ -10,6 +10,7 @@
 #include "base/eventcustom.h"
 #include "base/eventdispatcher.h"
 #include "base/scheduler.h"
+#include "base/scriptenginemanager.h"
 #include "math/mat4.h"
 #include "platform/application.h"
 #include "platform/glview.h"
@@ -409,6 +410,7 @@ void Director::purgeDirector()
     _scheduler->removeAllFunctionsToBePerformedInCocosThread();
     _actionManager->removeAllActions();
     _eventDispatcher->removeAllEventListeners();
+    if (_endsScriptEngine) ScriptEngineManager::getInstance()->removeScriptEngine();
     SpriteFrameCache::destroyInstance();
     destroyTextureCache();
 

@@ -90,6 +90,11 @@ public:
     // Ends the loop: the next mainLoop (or stepFrame) purges the director.
     void end();
     bool isEnded() const { return _purgeDirectorInNextLoop; }
+    // Set by the application loop for the end of the process: ending the
+    // director then also removes the script engine (closing its state), after
+    // the scenes went (their cleanup may run script code) and before the caches
+    // and the view (objects the scripts owned are collected as the state closes).
+    void setEndsScriptEngine(bool ends) { _endsScriptEngine = ends; }
     // Exits and cleans up the scenes, drops every timer and listener, ends
     // the view and destroys the director. getInstance makes a new one.
     void purgeDirector();
@@ -149,6 +154,7 @@ private:
     bool _invalid = false;
     bool _paused = false;
     bool _purgeDirectorInNextLoop = false;
+    bool _endsScriptEngine = false;
     bool _nextDeltaTimeZero = false;
     int64_t _lastUpdateMicros = 0;
     float _deltaTime = 0.0f;

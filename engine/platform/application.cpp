@@ -119,6 +119,8 @@ int Application::run()
         return 1;
     }
     view->retain();
+    // The process ends with the loop: the Lua state is closed in the director's last purge.
+    Director::getInstance()->setEndsScriptEngine(true);
     int64_t lastFrame = Clock::nowMicros();
     while (true) {
         if (view->windowShouldClose()) {
