@@ -12,19 +12,19 @@
 #include "bindingsfixture.h"
 #include "core/appdelegate.h"
 #include "logcapture.h"
-#include "specapi.h"
+#include "scriptapi.h"
 
 using cocos2d::LuaBindingCatalog;
 using cocos2d::LuaTypeRegistry;
 
 namespace {
 
-TEST(SpecApiOracle, HoldsTheWholeInterface)
+TEST(ScriptApiOracle, HoldsTheWholeInterface)
 {
     std::set<std::string> classes;
     int generated = 0;
     int extras = 0;
-    for (const specapi::Row& r : specapi::rows()) {
+    for (const scriptapi::Row& r : scriptapi::rows()) {
         if (r.table != "cc") continue;
         if (r.rowPos > 0) {
             ++generated;
@@ -37,13 +37,13 @@ TEST(SpecApiOracle, HoldsTheWholeInterface)
     EXPECT_EQ(28u, classes.size());
     EXPECT_EQ(419, generated);
     EXPECT_EQ(2, extras);
-    EXPECT_EQ(28u, specapi::classOrder().size());
+    EXPECT_EQ(28u, scriptapi::classOrder().size());
 }
 
 TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
 {
     const auto& slots = orvaneClassSlots();
-    const std::vector<std::string> order = specapi::classOrder();
+    const std::vector<std::string> order = scriptapi::classOrder();
     ASSERT_EQ(order.size(), slots.size());
 
     std::vector<std::string> registered;
@@ -60,7 +60,7 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
         const cocos2d::LuaCatalogClass* c = LuaBindingCatalog::find(slot.scriptName);
         ASSERT_NE(nullptr, c);
         EXPECT_EQ(slot.scriptName, c->scriptName);
-        EXPECT_EQ(specapi::classBase(slot.scriptName), c->base);
+        EXPECT_EQ(scriptapi::classBase(slot.scriptName), c->base);
 
         // Registered after every earlier filled slot.
         auto at = std::find(registered.begin(), registered.end(), slot.scriptName);
@@ -71,13 +71,13 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
 
         // Rows: names and kinds in order; the hand-written one is not generated.
         std::vector<std::string> expected;
-        for (const specapi::Row* r : specapi::classRows(slot.scriptName)) {
+        for (const scriptapi::Row* r : scriptapi::classRows(slot.scriptName)) {
             if (r->family != "extra") expected.push_back(r->name + "/" + r->kind);
         }
         std::vector<std::string> actual;
         for (const auto& row : c->rows) actual.push_back(row->name + "/" + row->kind);
         EXPECT_EQ(expected, actual);
-        for (const specapi::Row* r : specapi::classRows(slot.scriptName)) {
+        for (const scriptapi::Row* r : scriptapi::classRows(slot.scriptName)) {
             if (r->family == "extra") continue;
             EXPECT_EQ("function", eval("type(cc." + std::string(slot.scriptName) + "." + r->name + ")")) << r->name;
         }

@@ -11,11 +11,11 @@
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "bindingsfixture.h"
 #include "logcapture.h"
-#include "specapi.h"
+#include "scriptapi.h"
 
 namespace {
 
-using specapi::Row;
+using scriptapi::Row;
 
 bool isNumberWord(const std::string& w)
 {
@@ -97,7 +97,7 @@ protected:
         luaL_getmetatable(L, cls.c_str());
         lua_setmetatable(L, -2);
         lua_setglobal(L, "dead");
-        for (const Row* r : specapi::classRows(cls)) {
+        for (const Row* r : scriptapi::classRows(cls)) {
             if (r->isNew() && r->result == cls) {
                 std::vector<std::string> args;
                 for (const auto& a : r->overloads[0]) {
@@ -164,7 +164,7 @@ protected:
 
     void sweepCounts(const Row& r)
     {
-        const std::vector<specapi::Arg>& first = r.overloads[0];
+        const std::vector<scriptapi::Arg>& first = r.overloads[0];
         for (int count : {0, r.minCount() - 1, r.maxCount() + 1, r.maxCount() + 2}) {
             if (count < 0 || r.accepts(count)) continue;
             std::vector<std::string> args;
@@ -176,7 +176,7 @@ protected:
 
     void sweepTypes(const Row& r)
     {
-        const std::vector<specapi::Arg>& args = r.overloads[0];
+        const std::vector<scriptapi::Arg>& args = r.overloads[0];
         if (args.empty()) return;
         std::vector<std::string> valid;
         for (const auto& a : args) valid.push_back(validValue(a.word));
@@ -245,7 +245,7 @@ TEST_F(SweepTest, EveryRegisteredRowRefusesEveryWrongCall)
     for (const std::string& cls : filledClasses()) {
         SCOPED_TRACE(cls);
         const bool haveObject = makeSubjects(cls);
-        for (const Row* r : specapi::classRows(cls)) {
+        for (const Row* r : scriptapi::classRows(cls)) {
             SCOPED_TRACE(r->name);
             if (r->family == "placeholder") {
                 run("assert(select('#', cc." + cls + "." + r->name + "(1, {}, 'x', nil, true)) == 0)");

@@ -1,4 +1,4 @@
-#include "specapi.h"
+#include "scriptapi.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace specapi {
+namespace scriptapi {
 
 namespace {
 
@@ -45,14 +45,14 @@ std::vector<Arg> parseOverload(const std::string& text)
 std::vector<Row> load()
 {
     std::vector<Row> out;
-    std::ifstream in(std::string(QUENMAR_SOURCE_DIR) + "/tests/bindings/spec-api.tsv");
-    EXPECT_TRUE(in.good()) << "spec-api.tsv missing";
+    std::ifstream in(std::string(QUENMAR_SOURCE_DIR) + "/tests/bindings/script-api.tsv");
+    EXPECT_TRUE(in.good()) << "script-api.tsv missing";
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> f = split(line, '\t');
         if (f.size() != 10) {
-            ADD_FAILURE() << "spec-api.tsv: not 10 columns: " << line;
+            ADD_FAILURE() << "script-api.tsv: not 10 columns: " << line;
             continue;
         }
         Row r;
@@ -144,4 +144,4 @@ std::string classBase(const std::string& cls)
     return "";
 }
 
-} // namespace specapi
+} // namespace scriptapi

@@ -1,10 +1,10 @@
 #pragma once
-// The API oracle (spec-api.tsv beside this file), read once per process.
+// The API oracle (script-api.tsv beside this file), read once per process.
 
 #include <string>
 #include <vector>
 
-namespace specapi {
+namespace scriptapi {
 
 struct Arg {
     std::string name;
@@ -48,4 +48,4 @@ std::vector<std::string> classOrder();
 // The base of a generated class ("" for none).
 std::string classBase(const std::string& cls);
 
-} // namespace specapi
+} // namespace scriptapi
