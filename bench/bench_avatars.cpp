@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "benchsupport.h"
 #include "assets/animateinfocache.h"
 #include "assets/binmanager.h"
 #include "assets/cachemanager.h"
@@ -36,6 +37,8 @@
 #include "world/pixeseffect.h"
 #include "world/pixesmap.h"
 
+using benchsupport::threadCpuMs;
+
 namespace {
 
 constexpr int kAvatars = 500;
@@ -49,13 +52,6 @@ constexpr int kFlights = 50;
 constexpr int kSkillEffect = 700;
 constexpr int kLoopEffect = 703;
 constexpr int kEffectFrames = 6;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
-}
 
 // The effect frame table of file id: eight directions of kEffectFrames 16 x
 // 16 frames.

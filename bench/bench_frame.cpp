@@ -97,31 +97,9 @@ Director* startMouseScene(std::vector<Node*>& listenerNodes, int& moves)
 
 // Delivery of one mouse move to the scene-graph listeners. Figure: mouse_move_ms,
 // the mean main-thread CPU time of one dispatch (mouse_move_wall_ms beside it).
-void BM_MouseMove(benchmark::State& state)
-{
-    std::vector<Node*> listenerNodes;
-    int moves = 0;
-    Director* director = startMouseScene(listenerNodes, moves);
-    EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
-    event.setCursorPosition(100.0f, 100.0f);
-    benchsupport::Stopwatch watch;
-    for (auto _ : state) {
-        watch.start();
-        director->getEventDispatcher()->dispatchEvent(&event);
-        watch.stop();
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["mouse_move_ms"] = iterations > 0 ? watch.cpuMs() / iterations : 0.0;
-    state.counters["mouse_move_wall_ms"] = iterations > 0 ? watch.wallMs() / iterations : 0.0;
-    state.counters["nodes"] = kNodes;
-    state.counters["listeners"] = kMouseListeners;
-    benchmark::DoNotOptimize(moves);
-    Director::destroyInstance();
-}
-
-// The same after a change of the tree before every move (a node added and
-// removed, as effects come and go), so the listener order is rebuilt each time.
-void BM_MouseMoveAfterTreeChange(benchmark::State& state)
+// With treeChange a node is added and removed before every move (as effects
+// come and go), so the listener order is rebuilt each time.
+void measureMouseMove(benchmark::State& state, bool treeChange)
 {
     std::vector<Node*> listenerNodes;
     int moves = 0;
@@ -133,8 +111,10 @@ void BM_MouseMoveAfterTreeChange(benchmark::State& state)
     event.setCursorPosition(100.0f, 100.0f);
     benchsupport::Stopwatch watch;
     for (auto _ : state) {
-        scene->addChild(effect, 1);
-        scene->removeChild(effect, false);
+        if (treeChange) {
+            scene->addChild(effect, 1);
+            scene->removeChild(effect, false);
+        }
         watch.start();
         director->getEventDispatcher()->dispatchEvent(&event);
         watch.stop();
@@ -147,6 +127,16 @@ void BM_MouseMoveAfterTreeChange(benchmark::State& state)
     benchmark::DoNotOptimize(moves);
     effect->release();
     Director::destroyInstance();
+}
+
+void BM_MouseMove(benchmark::State& state)
+{
+    measureMouseMove(state, false);
+}
+
+void BM_MouseMoveAfterTreeChange(benchmark::State& state)
+{
+    measureMouseMove(state, true);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "assets/cachemanager.h"
 #include "cocos2d.h"
 #include "mapfilewriter.h"
@@ -26,14 +27,9 @@
 #include "world/pixesmap.h"
 #include "world/scenegame.h"
 
-namespace {
+using benchsupport::threadCpuMs;
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
-}
+namespace {
 
 // The own avatar as far as the camera needs it: a root sprite that moves.
 class CameraTarget : public PixesMainAvatar

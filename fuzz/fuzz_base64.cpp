@@ -6,13 +6,11 @@
 #include <string>
 
 #include "core/database64.h"
+#include "fuzzsupport.h"
+
+using fuzzsupport::require;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 bool inAlphabet(unsigned char c)
 {

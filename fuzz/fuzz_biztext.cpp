@@ -9,15 +9,9 @@
 #include "assets/binmanager.h"
 #include "cocos2d.h"
 #include "core/systemutil.h"
+#include "fuzzsupport.h"
 
-namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

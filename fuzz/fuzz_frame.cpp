@@ -15,17 +15,15 @@
 #include "core/bytearray.h"
 #include "core/framecodec.h"
 #include "core/frameconfig.h"
+#include "fuzzsupport.h"
+
+using fuzzsupport::require;
 
 namespace {
 
 // The seed corpus was made with these values.
 constexpr uint32_t kKey = 0xA1B2C3D4u;
 constexpr std::array<int, 4> kPerm = {2, 0, 3, 1};
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 void checkCursor(const ByteArray& array)
 {

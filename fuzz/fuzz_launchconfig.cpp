@@ -10,15 +10,13 @@
 #include "cocos2d.h"
 #include "core/frameconfig.h"
 #include "launcher/launchconfigfile.h"
+#include "fuzzsupport.h"
+
+using fuzzsupport::require;
 
 namespace {
 
 std::string g_path;
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 } // namespace
 

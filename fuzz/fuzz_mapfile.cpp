@@ -7,15 +7,9 @@
 
 #include "cocos2d.h"
 #include "world/pixesmap.h"
+#include "fuzzsupport.h"
 
-namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

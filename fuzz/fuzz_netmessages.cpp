@@ -15,13 +15,11 @@
 #include "net/netghost.h"
 #include "world/ghostmanager.h"
 #include "world/pixesmap.h"
+#include "fuzzsupport.h"
+
+using fuzzsupport::require;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 const uint16_t kCodes[] = {0x7003, 0x7031, 0x7032, 0x7041, 0x7042, 0x7046, 0x7062, 0x70C2, 0x7F00, 0x7F01,
                            0x7F03, 0x7F04, 0x7F05, 0x7F07, 0x7F11, 0x7F15, 0x7F18, 0x7F19, 0x7F22, 0x7F28,

@@ -26,13 +26,11 @@
 #include "core/framecodec.h"
 #include "core/frameconfig.h"
 #include "net/ccsocket.h"
+#include "fuzzsupport.h"
+
+using fuzzsupport::require;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 struct Listener {
     int fd = -1;

@@ -12,17 +12,15 @@
 #include "cocos2d.h"
 #include "core/utilex.h"
 #include "unzipworkspace.h"
+#include "fuzzsupport.h"
+
+using fuzzsupport::require;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 unzipfuzz::Workspace* g_space = nullptr;
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 } // namespace
 

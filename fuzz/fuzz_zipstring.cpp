@@ -7,15 +7,9 @@
 
 #include "cocos2d.h"
 #include "core/bytearray.h"
+#include "fuzzsupport.h"
 
-namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -71,8 +71,10 @@ public:
     void handleAvatarChange() override { this->note("handleAvatarChange"); }
 };
 
-// Makes the manager build recording ghosts.
-inline void installGhostDoubles(GhostManager* manager)
+// Makes the manager build recording items and traps, and avatars of the two
+// given classes (the own one for type 999).
+template <class MainAvatar, class Avatar>
+void installDoubleFactory(GhostManager* manager)
 {
     ghostCalls() = GhostCalls{};
     manager->setGhostFactory([](int16_t type, NetGhost* ghost) -> std::unique_ptr<PixesGhost> {
@@ -82,11 +84,17 @@ inline void installGhostDoubles(GhostManager* manager)
         case GHOST_TYPE_TRAP:
             return std::make_unique<RecordedGhost<PixesTrap>>(ghost);
         case GHOST_TYPE_MAIN_PLAYER:
-            return std::make_unique<RecordedAvatar<PixesMainAvatar>>(ghost);
+            return std::make_unique<MainAvatar>(ghost);
         default:
-            return std::make_unique<RecordedAvatar<PixesAvatar>>(ghost);
+            return std::make_unique<Avatar>(ghost);
         }
     });
+}
+
+// Makes the manager build recording ghosts.
+inline void installGhostDoubles(GhostManager* manager)
+{
+    installDoubleFactory<RecordedAvatar<PixesMainAvatar>, RecordedAvatar<PixesAvatar>>(manager);
 }
 
 // Lines of the recorded calls that begin with the ghost id.

@@ -67,19 +67,7 @@ public:
 // Makes the manager build noting avatars (and the recording item and trap).
 inline void installNoticeDoubles(GhostManager* manager)
 {
-    ghostCalls() = GhostCalls{};
-    manager->setGhostFactory([](int16_t type, NetGhost* ghost) -> std::unique_ptr<PixesGhost> {
-        switch (type) {
-        case GHOST_TYPE_ITEM:
-            return std::make_unique<RecordedGhost<PixesItem>>(ghost);
-        case GHOST_TYPE_TRAP:
-            return std::make_unique<RecordedGhost<PixesTrap>>(ghost);
-        case GHOST_TYPE_MAIN_PLAYER:
-            return std::make_unique<NoticeMainAvatar>(ghost);
-        default:
-            return std::make_unique<NoticeAvatar<PixesAvatar>>(ghost);
-        }
-    });
+    installDoubleFactory<NoticeMainAvatar, NoticeAvatar<PixesAvatar>>(manager);
 }
 
 } // namespace worldtest
