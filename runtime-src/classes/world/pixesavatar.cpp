@@ -11,21 +11,20 @@
 #include "net/netclient.h"
 #include "net/netghost.h"
 #include "world/actiontiming.h"
+#include "world/avatarbloodbar.h"
+#include "world/avatarbuffs.h"
+#include "world/avatarfeedback.h"
+#include "world/avatarlabels.h"
 #include "world/avatarlook.h"
+#include "world/avatarnotices.h"
 #include "world/ghostmanager.h"
 #include "world/pixesmap.h"
 
 using cocos2d::Vec2;
 
 namespace {
-constexpr int EVENT_UPDATE_NAME = 5;
 constexpr int EVENT_MOVE = 6;
 constexpr int EVENT_ACTION = 20;
-
-constexpr const char* KEY_UPDATE_NAME = "update_name";
-constexpr const char* KEY_SHOW_BLOOD = "show_blood";
-constexpr const char* KEY_DELAY_DIE = "delay_die";
-constexpr const char* KEY_SHOW_RELIVE = "show_relive";
 
 constexpr int16_t ATTR_BODY = 2;
 constexpr int16_t ATTR_WEAPON = 3;
@@ -173,10 +172,7 @@ void PixesAvatar::attach(cocos2d::Node* parent)
         };
         handleStatusChange(read("id").asInt(), read("dura").asDouble(), read("param").asInt());
     }
-    for (const auto& buff : client->getNetBuffs(pattr[PATTR_ID])) {
-        auto found = buff.second.find("buffid");
-        handleBuffChange(found == buff.second.end() ? 0 : found->second.asInt());
-    }
+    AvatarBuffs::reapplyAll(*this);
     // A script may have detached the avatar from inside a call above.
     if (!attached || !ghost) return;
 
@@ -188,23 +184,15 @@ void PixesAvatar::attach(cocos2d::Node* parent)
     }
     if (!attached) return;
     const float delay = float(nameDelayRandom()() % 20) / 100.0f;
-    scheduler()->schedule([this](float) { onUpdateNameTimer(); }, this, delay, 0, 0.0f, false, KEY_UPDATE_NAME);
-}
-
-void PixesAvatar::onUpdateNameTimer()
-{
-    showBloodBar();
-    updateName(true);
-    if (type == GHOST_TYPE_PLAYER && LuaEventListener::isLuaEventListener(EVENT_UPDATE_NAME)) {
-        LuaEventListener::doLuaFuncByNNN(LuaEventListener::handlerNames[EVENT_UPDATE_NAME].c_str(), pattr[PATTR_ID], 0,
-                                         0);
-    }
+    scheduler()->schedule([this](float) { AvatarLabels::onUpdateNameTimer(*this); }, this, delay, 0, 0.0f, false,
+                          AvatarLabels::UPDATE_NAME_KEY);
 }
 
 void PixesAvatar::detach()
 {
     cocos2d::Scheduler* timers = scheduler();
-    for (const char* key : {KEY_UPDATE_NAME, KEY_SHOW_BLOOD, KEY_DELAY_DIE, KEY_SHOW_RELIVE}) {
+    for (const char* key : {AvatarLabels::UPDATE_NAME_KEY, AvatarBloodBar::TICK_KEY, AvatarNotices::DELAY_DIE_KEY,
+                            AvatarLabels::RELIVE_KEY}) {
         timers->unschedule(key, this);
     }
     effects.clear();
@@ -472,13 +460,16 @@ void PixesAvatar::handleNotifyUseSkill(int kind, int x, int y, int targetId, int
     }
 }
 
-void PixesAvatar::handleNotifyInjury(int, int64_t, int, unsigned, int) {}
+void PixesAvatar::handleNotifyInjury(int time, int64_t value, int hitKind, unsigned attackerId, int extra)
+{
+    AvatarNotices::handleNotifyInjury(*this, time, value, hitKind, attackerId, extra);
+}
 
-void PixesAvatar::handleNotifyDie(int) {}
+void PixesAvatar::handleNotifyDie(int delayMs) { AvatarNotices::handleNotifyDie(*this, delayMs); }
 
 void PixesAvatar::handleNotifyRelive()
 {
-    scheduler()->unschedule(KEY_DELAY_DIE, this);
+    scheduler()->unschedule(AvatarNotices::DELAY_DIE_KEY, this);
     pattr[PATTR_DIED] = 0;
     for (AnimateSprite* sprite : parts) {
         if (sprite) sprite->setStart(-1);
@@ -497,11 +488,11 @@ void PixesAvatar::handleNotifyForceMove(int dir, int x, int y)
     forceAction(newAction(dir, ACTION_STAND));
 }
 
-void PixesAvatar::handleNotifyMapBye() {}
+void PixesAvatar::handleNotifyMapBye() { AvatarNotices::handleNotifyMapBye(*this); }
 
 void PixesAvatar::handleStatusChange(int, double, int) {}
 
-void PixesAvatar::handleBuffChange(int) {}
+void PixesAvatar::handleBuffChange(int buffId) { AvatarBuffs::handleBuffChange(*this, buffId); }
 
 void PixesAvatar::removePart(int part)
 {
@@ -628,7 +619,7 @@ void PixesAvatar::updateAvatar(bool force)
     }
 }
 
-void PixesAvatar::refreshNameLabel() {}
+void PixesAvatar::refreshNameLabel() { AvatarLabels::refreshNameLabel(*this); }
 
 void PixesAvatar::onRender(float)
 {
@@ -728,15 +719,12 @@ void PixesAvatar::setHideShadow(bool hide)
 {
     hideShadow = hide;
     if (root && shadow) shadow->setVisible(!hide);
-    for (const auto& buff : NetClient::getInstance()->getNetBuffs(NetAttr(NetGhost::ATTR_ID).asInt())) {
-        auto found = buff.second.find("buffid");
-        handleBuffChange(found == buff.second.end() ? 0 : found->second.asInt());
-    }
+    AvatarBuffs::reapplyAll(*this);
 }
 
 void PixesAvatar::setHideTitle(bool) {}
 
-void PixesAvatar::setHideName(bool) {}
+void PixesAvatar::setHideName(bool hide) { AvatarLabels::setHideName(*this, hide); }
 
 void PixesAvatar::setHideWing(bool hide) { hideWing = hide; }
 
@@ -744,14 +732,13 @@ AnimateSprite* PixesAvatar::getDressSprite(uint16_t part) const { return part < 
 
 bool PixesAvatar::isEffect(const std::string& name) const { return effects.find(name) != effects.end(); }
 
-void PixesAvatar::remEffect(const std::string& name)
+void PixesAvatar::addEffect(const std::string& name, int effectId, int zOrder, Vec2 position, uint16_t dir, int loops,
+                            int delay, bool additive)
 {
-    auto found = effects.find(name);
-    if (found == effects.end() || !found->second) return;
-    found->second->stopAllActions();
-    found->second->removeFromParent();
-    effects.erase(found);
+    AvatarBuffs::addEffect(*this, name, effectId, zOrder, position, dir, loops, delay, additive);
 }
+
+void PixesAvatar::remEffect(const std::string& name) { AvatarBuffs::remEffect(*this, name); }
 
 bool PixesAvatar::handleTouch(Vec2 point)
 {
@@ -779,15 +766,22 @@ void PixesAvatar::toBeSelected(bool selected)
     if (attached && type == GHOST_TYPE_MONSTER) updateName(selected);
 }
 
+void PixesAvatar::updateName(bool show) { AvatarLabels::updateName(*this, show); }
+
+void PixesAvatar::updateGuildName() { AvatarLabels::updateGuildName(*this); }
+
 cocos2d::Sprite* PixesAvatar::getNameSprite() { return nameHolder; }
 
-void PixesAvatar::showHpMpChange(int, int, unsigned, int, int) {}
+void PixesAvatar::showHpMpChange(int value, int kind, unsigned attackerId, int delay, int hitKind)
+{
+    AvatarFeedback::showHpMpChange(*this, value, kind, attackerId, delay, hitKind);
+}
 
-void PixesAvatar::showMiss() {}
+void PixesAvatar::showMiss() { AvatarFeedback::showMiss(*this); }
 
-void PixesAvatar::showBloodBar() {}
+void PixesAvatar::showBloodBar() { AvatarBloodBar::showBloodBar(*this); }
 
-void PixesAvatar::showReliveTime() {}
+void PixesAvatar::showReliveTime() { AvatarLabels::showReliveTime(*this); }
 
 int PixesAvatar::PAttr(unsigned index) const { return index < PATTR_COUNT ? pattr[index] : 0; }
 

@@ -91,6 +91,9 @@ public:
     bool handleTouch(cocos2d::Vec2 point) override;
     bool handleTouchPixels(cocos2d::Vec2 point) override;
     void toBeSelected(bool selected) override;
+    // Marks the name label for the next rebuild (refreshNameLabel).
+    void updateName(bool show) override;
+    void updateGuildName() override;
     void onRender(float dt) override;
 
     // Actions: the avatar takes ownership of what it is handed.
@@ -123,7 +126,7 @@ public:
 
     // Labels, look and visibility.
     virtual cocos2d::Sprite* getNameSprite();
-    virtual void showHpMpChange(int hpChange, int mpChange, unsigned kind, int time, int extra);
+    virtual void showHpMpChange(int value, int kind, unsigned attackerId, int delay, int hitKind);
     virtual void showMiss();
     virtual void setOpacity(int opacity);
     virtual void setColor(const cocos2d::Color3B& color);
@@ -143,6 +146,9 @@ public:
 
     // The sprite of a part (0 to 8), null when it has none or the index is larger.
     AnimateSprite* getDressSprite(uint16_t part) const;
+    // A named effect animation on the root sprite; one per name.
+    void addEffect(const std::string& name, int effectId, int zOrder, cocos2d::Vec2 position, uint16_t dir, int loops,
+                   int delay, bool additive);
     bool isEffect(const std::string& name) const;
     void remEffect(const std::string& name);
 
@@ -156,6 +162,13 @@ public:
     int getLastState() const { return lastState; }
 
 protected:
+    // The labels, blood bar, feedback, notices and buffs work on the fields below.
+    friend class AvatarLabels;
+    friend class AvatarBloodBar;
+    friend class AvatarFeedback;
+    friend class AvatarNotices;
+    friend class AvatarBuffs;
+
     // Listener of the body sprite: the death animation holds its last frame.
     void onBodyAnimateEvent(AnimateSprite* sprite, int event, int frame);
     // The animation file id of a look in a state, or -1 when it does not fit an int.
@@ -202,7 +215,6 @@ private:
     void removePart(int part);
     // The timed end of a walk, run, attack, cast or hurt.
     void startTimedEnd(bool moving, float duration);
-    void onUpdateNameTimer();
     // A walk or run to (x, y): nothing when already heading there; forced, or
     // with four steps waiting, it drops the queue and starts at once.
     void queueMove(int dir, int x, int y, bool forced, int state);

@@ -1,0 +1,5 @@
+#include "world/avatarbloodbar.h"
+
+#include "world/pixesavatar.h"
+
+void AvatarBloodBar::showBloodBar(PixesAvatar&) {}
