@@ -6,7 +6,7 @@ namespace {
 
 // Filling a slot is naming the method's binding function here.
 const std::array<OrvaneExtraSlot, 3> kExtras = {{
-    {"GuiTabGroup", "addTabEventListener", nullptr},
+    {"GuiTabGroup", "addTabEventListener", lua_cocos2dx_GuiTabGroup_addTabEventListener},
     {"SocketManager", "startSocketAsync", nullptr},
     {"CacheManager", "asyncLoadAndListener", nullptr},
 }};

@@ -16,6 +16,9 @@ int register_all_cocos2dx_orvane_manual(lua_State* L);
 // nothing otherwise. Leaves the stack as found.
 void addManualBinding(lua_State* L, const char* className, const char* method, int (*function)(lua_State*));
 
+// The extra methods, one binding function each.
+int lua_cocos2dx_GuiTabGroup_addTabEventListener(lua_State* L);
+
 struct OrvaneExtraSlot {
     const char* className;
     const char* method;
