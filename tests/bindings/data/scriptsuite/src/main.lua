@@ -78,6 +78,16 @@ case('calls into the scripts keep the caller\'s values', function()
     assert(r == 6 and x == 7)
 end)
 
+case('tab groups and typers through the launch hook', function()
+    local g = cc.GuiTabGroup:create()
+    assert(g:addChild(nil) == g and g:getChildrenCount() == 0)
+    assert(select('#', g:addTabEventListener(function() end)) == 0)
+    raises(function() g:addTabEventListener() end,
+        "'addTabEventListener' function of GuiTabGroup has wrong number of arguments: 0, was expecting 1\n")
+    local t = cc.GuiTextTyper:new()
+    assert(t:setTextTyper('x') == 0 and t:getContent() == nil)
+end)
+
 failures = {}
 for _, c in ipairs(cases) do
     local ok, err = pcall(c.fn)
