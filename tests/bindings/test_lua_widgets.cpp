@@ -157,6 +157,25 @@ TEST_F(LuaWidgetsTest, ASecondHandlerReplacesTheFirstWhichIsReleased)
     EXPECT_EQ("nil", eval("weak.second")) << "the dead group's handler is still held";
 }
 
+TEST_F(LuaWidgetsTest, AButtonTheScriptKeepsCallsNothingOnceItsGroupIsGone)
+{
+    run(R"(
+        g = cc.GuiTabGroup:create()
+        scene:addChild(g)
+        b = makeTab(100)
+        b:retain() -- the script keeps it
+        g:addChild(b)
+        g:addTabEventListener(function() calls = (calls or 0) + 1 end)
+        -- without cleanup: the button keeps its engine touch listener
+        g:removeFromParentAndCleanup(false)
+        g = nil
+    )");
+    director->stepFrame(0);
+    run("assert(b:getParent() == nil); scene:addChild(b); b:release()");
+    tap(100);
+    EXPECT_EQ("nil", eval("calls"));
+}
+
 TEST_F(LuaWidgetsTest, AddTabEventListenerRaisesItsOwnTexts)
 {
     run("g = cc.GuiTabGroup:create(); scene:addChild(g); dead = cc.GuiTabGroup:new(); other = cc.ByteArray:new()");

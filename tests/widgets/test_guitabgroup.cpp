@@ -210,8 +210,12 @@ TEST_F(TabGroupTest, AChildTheGroupCannotTakeGetsNoHandler)
     EXPECT_EQ(scene, elsewhere->getParent());
     touch(BEGIN, 500, 100);
     touch(END, 500, 100);
+    // Nor does the widget already in the group through the z-order form.
+    group->addChild(extra);
+    on(BEGIN, 4);
+    on(END, 4);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ("NNNH|---", looks());
+    EXPECT_EQ("NNNN|---", looks());
 }
 
 // Removed without cleanup, so that the tab keeps its engine touch listener

@@ -34,10 +34,12 @@ void GuiTabGroup::addChild(Node* child)
         cocos2d::log("GuiTabGroup::addChild: child is null, nothing added");
         return;
     }
+    const bool free = child->getParent() == nullptr;
     Widget::addChild(child);
-    // Only a child the group really took gets the handler.
+    // Only a child the group really took gets the handler (the engine refuses
+    // one that has a parent, this group included).
     auto* widget = dynamic_cast<Widget*>(child);
-    if (!widget || child->getParent() != this) return;
+    if (!widget || !free || child->getParent() != this) return;
     widget->addTouchEventListener([this](Ref* sender, TouchEventType type) { onTabTouched(sender, type); });
     _handledTabs.push_back(widget);
 }
