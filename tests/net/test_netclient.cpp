@@ -25,7 +25,7 @@ TEST_F(NetClientTest, EveryUnhandledCodeGoesToEvent4AsASigned16BitNumber)
     const struct {
         uint16_t wire;
         int code;
-    } cases[] = {{0x1234, 0x1234}, {0x7F02, 0x7F02}, {0x7031, 0x7031}, {0x8000, -32768}, {0xFFFF, -1}};
+    } cases[] = {{0x1234, 0x1234}, {0x7F02, 0x7F02}, {0x7033, 0x7033}, {0x8000, -32768}, {0xFFFF, -1}};
     for (const auto& c : cases) {
         scriptLog().messages.clear();
         auto msg = message(testMessage(int16_t(c.wire), {5, 6, 7}), 3);

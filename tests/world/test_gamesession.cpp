@@ -109,8 +109,10 @@ TEST_F(GameSessionTest, OwnRoleMapGhostsMovesLeavingAndBuffsArriveThroughThePump
     request->writeShort(GameMessages::WALK);
     for (int field : {6, 5, 0, 2, 1}) request->writeInt(field);
     manager->sendPacket();
-    ASSERT_TRUE(stepUntil([&] { return !event4Codes().empty(); }));
-    EXPECT_EQ(std::vector<int>{GameMessages::WALK_ACK}, event4Codes());
+    ASSERT_TRUE(stepUntil([&] { return client()->getClientAttr(6) == 1; }));
+    EXPECT_EQ((std::vector<int>{5, 6, 2}),
+              (std::vector<int>{client()->getClientAttr(2), client()->getClientAttr(3), client()->getClientAttr(4)}));
+    EXPECT_TRUE(event4Codes().empty());
 
     game.sendFrames({message(0x7032, {{0, 2}, {1, 3}, {2, 501}, {3, 2}}), message(0x7F03, {{0, 501}})});
     ASSERT_TRUE(stepUntil([&] { return !callsTo("event30").empty(); }));
@@ -127,7 +129,6 @@ TEST_F(GameSessionTest, OneFrameCarryingEveryDecodedCodeDispatchesThemInOrder)
     std::vector<Bytes> all;
     std::vector<int> order;
     for (int16_t code : GameMessages::codes()) {
-        if (code == GameMessages::WALK_ACK || code == GameMessages::RUN_ACK) continue;
         client()->setNetMsgListen(code, true);
         all.push_back(message(code, {}));
         order.push_back(code);

@@ -13,7 +13,7 @@ using Values = std::vector<std::string>;
 
 TEST_F(NetMessageTest, UnknownAndNegativeCodesReachEventFourWithTheCursorOnTheCode)
 {
-    for (int code : {0x7001, 0x7F02, -5, 0x7031}) {
+    for (int code : {0x7001, 0x7F02, -5, 0x7033}) {
         SCOPED_TRACE(code);
         scriptRecord().calls.clear();
         run("function event4(code, msg, text) record_script_call('event4', code, cursor_of(msg), text) end");

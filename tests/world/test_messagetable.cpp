@@ -17,15 +17,8 @@ constexpr uint32_t PLAYER = 5;
 constexpr uint32_t OWN = 9;
 constexpr uint32_t NEW_GHOST = 6;
 
-// The codes the client applies itself (the acknowledgements come later).
-std::vector<int16_t> decodedCodes()
-{
-    std::vector<int16_t> out;
-    for (int16_t code : GameMessages::codes()) {
-        if (code != GameMessages::WALK_ACK && code != GameMessages::RUN_ACK) out.push_back(code);
-    }
-    return out;
-}
+// The codes the client applies itself.
+const std::vector<int16_t>& decodedCodes() { return GameMessages::codes(); }
 
 // A distinct value for field i: directions 0..7, the ghost type a player's,
 // the id that of a present player (or of a new ghost for the announcements).
@@ -96,7 +89,7 @@ protected:
 TEST_F(MessageTableTest, EveryCodeStoresItsFieldsWithTheirKindsAndEndsAtItsLastField)
 {
     const auto codes = decodedCodes();
-    EXPECT_EQ(37u, codes.size());
+    EXPECT_EQ(39u, codes.size());
     for (int16_t code : codes) {
         SCOPED_TRACE(std::to_string(code));
         freshWorld();

@@ -9,7 +9,9 @@
 #include "core/systemutil.h"
 #include "net/ghostmessages.h"
 #include "net/mapmessages.h"
+#include "net/movemessages.h"
 #include "net/netghost.h"
+#include "net/socketmanager.h"
 #include "world/ghostmanager.h"
 #include "world/pixesghost.h"
 #include "world/pixesmainavatar.h"
@@ -86,7 +88,9 @@ void NetClient::handleNetMsg(ByteArray* msg)
     }
     const int start = msg->getPos();
     const int16_t code = msg->readShort();
-    if (!GhostMessages::handle(*this, code, *msg)) MapMessages::handle(*this, code, *msg);
+    if (!GhostMessages::handle(*this, code, *msg) && !MoveMessages::handle(*this, code, *msg)) {
+        MapMessages::handle(*this, code, *msg);
+    }
     const int handledEnd = msg->getPos();
     if (handledEnd - 2 == start || isNetMsgListened(code)) {
         msg->setPos(start);
@@ -227,6 +231,29 @@ int NetClient::getClientAttr(uint16_t index) const { return index < CLIENT_ATTR_
 void NetClient::setClientAttr(uint16_t index, int value)
 {
     if (index < CLIENT_ATTR_COUNT) clientAttr[index] = value;
+}
+
+void NetClient::Walk(int dir, int x, int y) { sendMove(CODE_WALK, dir, x, y); }
+
+void NetClient::Run(int dir, int x, int y) { sendMove(CODE_RUN, dir, x, y); }
+
+void NetClient::sendMove(int16_t code, int dir, int x, int y)
+{
+    SocketManager* socket = SocketManager::getInstance();
+    ByteArray* out = socket->getSendByteArray();
+    out->writeShort(code);
+    // Wraps at the end of the range instead of overflowing.
+    const int sequence = int(uint32_t(clientAttr[CLIENT_SENT_SEQUENCE]) + 1u);
+    clientAttr[CLIENT_SENT_SEQUENCE] = sequence;
+    const uint32_t skipTime = getSkipTime();
+    if (code == CODE_WALK) {
+        out->writeInt(y).writeInt(x).writeUInt(skipTime).writeInt(dir).writeInt(sequence);
+    } else {
+        out->writeInt(sequence).writeInt(dir).writeInt(y).writeInt(x).writeUInt(skipTime);
+    }
+    clientAttr[CLIENT_REQUESTED_X] = x;
+    clientAttr[CLIENT_REQUESTED_Y] = y;
+    socket->sendPacket();
 }
 
 bool NetClient::isDeadMonster(const NetGhost* ghost)

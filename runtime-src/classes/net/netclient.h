@@ -35,6 +35,18 @@ public:
     static constexpr int EVENT_GHOST_POINTS = 29;
     static constexpr int EVENT_GHOST_GONE = 30;
     static constexpr int EVENT_BUFF_CHANGE = 39;
+    static constexpr int16_t CODE_WALK = 0x7030;
+    static constexpr int16_t CODE_RUN = 0x7040;
+    // Client attributes of the movement requests and acknowledgements.
+    enum ClientAttrIndex : uint16_t {
+        CLIENT_REQUESTED_X = 0,
+        CLIENT_REQUESTED_Y = 1,
+        CLIENT_CONFIRMED_X = 2,
+        CLIENT_CONFIRMED_Y = 3,
+        CLIENT_CONFIRMED_DIR = 4,
+        CLIENT_SENT_SEQUENCE = 5,
+        CLIENT_ACKED_SEQUENCE = 6,
+    };
     // Where a direction from the wire is out of range, the avatar faces this way.
     static constexpr int FALLBACK_DIRECTION = 4;
     // A ghost with this buff switched on (opcode > 0) is left out of getNearGhost.
@@ -103,6 +115,13 @@ public:
     int getClientAttr(uint16_t index) const;
     void setClientAttr(uint16_t index, int value);
 
+    // Movement requests to (x, y), written into the connection manager's send
+    // buffer and sent: client attribute 5 (the move sequence) grows by one and
+    // goes out with the request, then the cell becomes client attributes 0
+    // and 1. Without a connection nothing is sent, but both still count.
+    void Walk(int dir, int x, int y);
+    void Run(int dir, int x, int y);
+
     // Queries. Type 0 matches every ghost; skipDead leaves out dead monsters
     // (flag 26 set, or HP as a 64-bit integer <= 0); id lists hold attribute 0.
     NetGhost* findGhostByName(const std::string& name, bool skipDead) const;
@@ -160,6 +179,8 @@ public:
     std::unordered_map<std::string, std::set<std::string>> mapRecords;
 
 private:
+    // Walk and Run: the same steps, the fields in the order of the code.
+    void sendMove(int16_t code, int dir, int x, int y);
     // The record counts as dead for the queries' dead filter.
     static bool isDeadMonster(const NetGhost* ghost);
     static bool matchesType(const NetGhost* ghost, int type);
