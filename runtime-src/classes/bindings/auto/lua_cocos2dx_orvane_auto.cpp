@@ -33,8 +33,8 @@ const std::array<OrvaneClassSlot, 28> kSlots = {{
     {"AnimManager", nullptr},
     {"CacheManager", nullptr},
     {"NetClient", nullptr},
-    {"HtmlNode", nullptr},
-    {"HtmlParser", nullptr},
+    {"HtmlNode", lua_register_cocos2dx_orvane_HtmlNode},
+    {"HtmlParser", lua_register_cocos2dx_orvane_HtmlParser},
 }};
 
 } // namespace
