@@ -88,6 +88,8 @@ case('tab groups and typers through the launch hook', function()
     assert(t:setTextTyper('x') == 0 and t:getContent() == nil)
 end)
 
+require('src/htmlcases')(case, raises)
+
 failures = {}
 for _, c in ipairs(cases) do
     local ok, err = pcall(c.fn)
