@@ -147,6 +147,9 @@ void LaunchConfigFile::parse(const std::string& path, const std::string& text)
         readPort(cfg, "uploadPort", _uploadPort);
         readBool(cfg, "isWindowTop", _windowTop);
         readText(cfg, "resourceUrl", _resourceUrl);
+        readText(cfg, "serviceScheme", _serviceScheme);
+        readText(cfg, "centerHost", _centerHost);
+        readText(cfg, "updateHost", _updateHost);
         readFrameConstants(cfg);
     }
 

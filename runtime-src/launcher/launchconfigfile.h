@@ -44,6 +44,12 @@ public:
     const std::string& getBindAddress() const { return _bindAddress; }
     // init_cfg "resourceUrl": the resource server's base address, "" when none.
     const std::string& getResourceUrl() const { return _resourceUrl; }
+    // init_cfg "serviceScheme", "centerHost" and "updateHost": the scheme
+    // ("https" unless a deployment on plain HTTP says "http") and hosts of the
+    // two service addresses the scripts read; "" for a host not given.
+    const std::string& getServiceScheme() const { return _serviceScheme; }
+    const std::string& getCenterHost() const { return _centerHost; }
+    const std::string& getUpdateHost() const { return _updateHost; }
     const std::vector<ScreenSize>& getScreenSizes() const { return _screenSizes; }
 
 private:
@@ -60,6 +66,9 @@ private:
     int _debugPort = 1024;
     std::string _bindAddress;
     std::string _resourceUrl;
+    std::string _serviceScheme = "https";
+    std::string _centerHost;
+    std::string _updateHost;
     std::vector<ScreenSize> _screenSizes;
 
     static std::unique_ptr<LaunchConfigFile> s_instance;

@@ -11,6 +11,7 @@
 #include "assets/resourcefetcher.h"
 #include "cocos2d.h"
 #include "core/appdelegate.h"
+#include "core/serviceaddresses.h"
 #include "launcher/desktopshell.h"
 #include "launcher/launchconfigfile.h"
 #include "launcher/launchoptions.h"
@@ -95,10 +96,12 @@ int main(int argc, char** argv)
     files->setDefaultResourceRootPath(projectDir);
     files->setWritablePath(options.getWritablePath());
     ResourceFetcher::setBaseUrl(options.getResourceUrl());
+    const LaunchConfigFile* config = LaunchConfigFile::getInstance();
+    ServiceAddresses::configure(config->getServiceScheme(), config->getCenterHost(), config->getUpdateHost());
 
     app.setupGLContext();
     const Size frame = options.getFrameSize();
-    const std::string& title = LaunchConfigFile::getInstance()->getInitViewName();
+    const std::string& title = config->getInitViewName();
     GLViewImpl* view = GLViewImpl::createWithRect(title, Rect(0.0f, 0.0f, frame.width, frame.height),
                                                   options.getFrameScale());
     if (!view) {

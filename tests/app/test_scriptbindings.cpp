@@ -11,6 +11,7 @@
 #include "bindings/manual/lua_utilex.h"
 #include "core/appdelegate.h"
 #include "core/luaeventlistener.h"
+#include "core/serviceaddresses.h"
 #include "logcapture.h"
 #include "platform/fileutils.h"
 
@@ -118,11 +119,11 @@ TEST_F(ScriptBindingsTest, UtilExFoldersAndAddresses)
     EXPECT_EQ(writable / "temp/c.png.tmp", globalString("tmp"));
     EXPECT_EQ(writable / "temp/12.tmp", globalString("plain"));
     EXPECT_EQ(writable / "update/", globalString("up"));
-    setUtilExServiceHosts("center.example", "update.example");
+    ServiceAddresses::configure("", "center.example", "update.example");
     run("center = UtilEx:getCenterUrl(); update = UtilEx:getUpdateUrl()");
-    EXPECT_EQ("http://center.example:99/api/", globalString("center"));
-    EXPECT_EQ("http://update.example/android/", globalString("update"));
-    setUtilExServiceHosts("localhost", "localhost");
+    EXPECT_EQ("https://center.example:99/api/", globalString("center"));
+    EXPECT_EQ("https://update.example/android/", globalString("update"));
+    ServiceAddresses::reset();
 }
 
 TEST_F(ScriptBindingsTest, UnZipFileReportsEachWrittenFileToTheHandler)

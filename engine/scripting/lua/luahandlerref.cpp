@@ -25,6 +25,18 @@ std::shared_ptr<LuaHandlerRef> LuaHandlerRef::copyOf(int handler)
     return std::shared_ptr<LuaHandlerRef>(new LuaHandlerRef(L, copy));
 }
 
+std::shared_ptr<LuaHandlerRef> LuaHandlerRef::adopt(int handler)
+{
+    lua_State* L = installedState();
+    if (!L || handler == 0) return nullptr;
+    if (!LuaStack::pushFunction(L, handler)) {
+        LuaStack::releaseFunction(L, handler);
+        return nullptr;
+    }
+    lua_pop(L, 1);
+    return std::shared_ptr<LuaHandlerRef>(new LuaHandlerRef(L, handler));
+}
+
 LuaHandlerRef::~LuaHandlerRef()
 {
     if (lua_State* L = liveState()) LuaStack::releaseFunction(L, _handler);

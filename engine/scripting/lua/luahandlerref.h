@@ -16,6 +16,10 @@ public:
     // A new reference to the function of handler in the installed engine's
     // state; null when there is no engine or the handler holds no function.
     static std::shared_ptr<LuaHandlerRef> copyOf(int handler);
+    // Takes over handler, an id already retained in the installed engine's
+    // state, to be released with the last copy; null (and the id released)
+    // when there is no engine or the id holds no function.
+    static std::shared_ptr<LuaHandlerRef> adopt(int handler);
     ~LuaHandlerRef();
     LuaHandlerRef(const LuaHandlerRef&) = delete;
     LuaHandlerRef& operator=(const LuaHandlerRef&) = delete;

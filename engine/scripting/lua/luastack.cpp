@@ -483,6 +483,22 @@ bool LuaStack::pushFunction(lua_State* L, int handler)
     return false;
 }
 
+int LuaStack::retainedFunctionCount(lua_State* L)
+{
+    int count = 0;
+    lua_pushstring(L, kHandlersKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            ++count;
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return count;
+}
+
 void LuaStack::releaseFunction(lua_State* L, int handler)
 {
     if (!L || handler == 0) return;

@@ -125,6 +125,8 @@ public:
     static int retainFunction(lua_State* L, int lo);
     static bool pushFunction(lua_State* L, int handler);
     static void releaseFunction(lua_State* L, int handler);
+    // How many handler ids still hold a function (for leak checks).
+    static int retainedFunctionCount(lua_State* L);
 
     // The chunk-loader hook: decode in place (FileUtils::TovinBuffer with the
     // password from FileUtils::obscurePassword), then compile whatever the

@@ -48,6 +48,10 @@ AnimManager* AnimManager::getInstance()
     return instance;
 }
 
+std::unique_ptr<AnimManager> AnimManager::createSeparate() { return std::unique_ptr<AnimManager>(new AnimManager()); }
+
+AnimManager::~AnimManager() { remAllAnimate(); }
+
 const char* AnimManager::partFolder(int type)
 {
     return validType(type) ? PART_FOLDERS[type] : "";
@@ -170,8 +174,13 @@ bool AnimManager::getPlistAnimateAsync(Sprite* sprite, int type, int id, uint16_
     sprite->setBlendFunc(blendFor(additive));
     LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
         path,
-        [this, sprite, key, dir, delay, loops, cache](const std::string&, Texture2D* texture) {
-            onAsyncTextureLoaded(texture, sprite, key, dir, delay, loops, cache);
+        [this, watch = liveness.watch(), sprite, key, dir, delay, loops, cache](const std::string&,
+                                                                                Texture2D* texture) {
+            if (LivenessToken::alive(watch)) {
+                onAsyncTextureLoaded(texture, sprite, key, dir, delay, loops, cache);
+            } else {
+                sprite->release();
+            }
         },
         false);
     if (event) event->setActive(true);

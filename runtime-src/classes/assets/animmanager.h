@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
 #include "cocos2d.h"
+#include "core/livenesstoken.h"
 
 class AnimateSprite;
 class FrameData;
@@ -24,6 +26,12 @@ public:
     static constexpr float DELAY_UNIT = 0.033333335f;
 
     static AnimManager* getInstance();
+    // A factory of its own (own animation cache) beside the shared one, for
+    // the scripts' `new`. Loads it started and that end after it is gone
+    // only give back the sprites they held.
+    static std::unique_ptr<AnimManager> createSeparate();
+    // Releases the cached actions.
+    ~AnimManager();
 
     AnimateSprite* createAnimateSprite(int type, int id, uint16_t dir, float interval = 0.5f,
                                        int loops = 2147483647, bool additive = false, int action = 4,
@@ -82,4 +90,5 @@ private:
 
     // The map holds one reference to each action.
     std::map<CacheKey, cocos2d::Animate*> animateCache;
+    LivenessToken liveness;
 };

@@ -25,6 +25,11 @@ CacheManager* CacheManager::getInstance()
     return instance;
 }
 
+std::unique_ptr<CacheManager> CacheManager::createSeparate()
+{
+    return std::unique_ptr<CacheManager>(new CacheManager());
+}
+
 CacheManager::~CacheManager()
 {
     if (!loader) return;

@@ -5,6 +5,7 @@
 // cancellable LoadEvents; release of textures nobody uses; and an estimate of
 // the video memory of all engine textures, in megabytes. Main thread only.
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -19,6 +20,12 @@ public:
     static const int MAX_RETRIES = 3;
 
     static CacheManager* getInstance();
+    // An empty cache of its own beside the shared one, for the scripts' `new`.
+    static std::unique_ptr<CacheManager> createSeparate();
+    // Withdraws the callbacks of loads still under way, which capture this,
+    // and releases the references it took; the engine's cache keeps its
+    // textures.
+    virtual ~CacheManager();
 
     // Starts an asynchronous load unless one runs (true), the texture is held
     // (false) or the file is missing (false).
@@ -47,8 +54,6 @@ public:
 
 protected:
     CacheManager() = default;
-    // Withdraws the callbacks of loads still under way, which capture this.
-    virtual ~CacheManager();
 
 private:
     CacheManager(const CacheManager&) = delete;

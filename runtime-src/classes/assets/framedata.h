@@ -1,21 +1,24 @@
 #pragma once
 // The frame table of one animation file: dirCount rows of frameCount slots,
-// each holding a BizFrame or nothing. The table owns its records.
+// each holding a BizFrame or nothing. The table owns its records. Tracked for
+// the scripts: a table they still hold after its owner dropped it is refused,
+// never read.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "assets/bizframe.h"
+#include "scripting/lua/luatrackedobject.h"
 
-class FrameData {
+class FrameData : public cocos2d::LuaTrackedObject {
 public:
     // Caps that keep a hostile file from asking for huge tables.
     static constexpr int kMaxFrameCount = 10000;
     static constexpr int kMaxSlots = 65536;
 
     FrameData() = default;
-    virtual ~FrameData() = default;
+    ~FrameData() override = default;
     FrameData(const FrameData&) = delete;
     FrameData& operator=(const FrameData&) = delete;
 

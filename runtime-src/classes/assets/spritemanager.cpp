@@ -43,6 +43,11 @@ SpriteManager* SpriteManager::getInstance()
     return instance.get();
 }
 
+std::unique_ptr<SpriteManager> SpriteManager::createSeparate()
+{
+    return std::unique_ptr<SpriteManager>(new SpriteManager());
+}
+
 void SpriteManager::raiseEnded(const std::string& name)
 {
     if (!LuaEventListener::isLuaEventListener(kEventSheetEnded)) return;
@@ -66,7 +71,8 @@ void SpriteManager::loadSheet(const std::string& name, const std::string& ext, b
             raiseEnded(name);
             return;
         }
-        ResourceFetcher::getInstance()->fetch(image, [this, name, ext](bool present) {
+        ResourceFetcher::getInstance()->fetch(image, [this, watch = liveness.watch(), name, ext](bool present) {
+            if (!LivenessToken::alive(watch)) return;
             if (present) {
                 loadSheet(name, ext, true);
             } else {
@@ -79,8 +85,8 @@ void SpriteManager::loadSheet(const std::string& name, const std::string& ext, b
     if (sheetFrames.count(name) == 0) {
         sheetFrames[name];
         LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
-            image, [this, name](const std::string& path, cocos2d::Texture2D* texture) {
-                onTextureLoaded(name, path, texture);
+            image, [this, watch = liveness.watch(), name](const std::string& path, cocos2d::Texture2D* texture) {
+                if (LivenessToken::alive(watch)) onTextureLoaded(name, path, texture);
             });
         if (event) event->setActive(true);
         return;
@@ -101,7 +107,8 @@ void SpriteManager::onTextureLoaded(const std::string& name, const std::string& 
     // The texture stays alive until the plist's answer has been used (or dropped).
     texture->retain();
     std::shared_ptr<cocos2d::Texture2D> held(texture, [](cocos2d::Texture2D* t) { t->release(); });
-    ResourceFetcher::getInstance()->fetch(name + ".plist", [this, name, held](bool present) {
+    ResourceFetcher::getInstance()->fetch(name + ".plist", [this, watch = liveness.watch(), name, held](bool present) {
+        if (!LivenessToken::alive(watch)) return;
         if (present) readXmlWithTexture(name, held.get());
         raiseEnded(name);
     });

@@ -14,14 +14,20 @@
 // Property-list formats 0 to 2 are read; any other format fails the request.
 // Main thread only.
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "cocos2d.h"
+#include "core/livenesstoken.h"
 
 class SpriteManager {
 public:
     static SpriteManager* getInstance();
+    // A manager of its own beside the shared one, for the scripts' `new`.
+    // Fetches and loads it started that end after it is gone do nothing; the
+    // frames it registered stay in the engine's cache.
+    static std::unique_ptr<SpriteManager> createSeparate();
 
     ~SpriteManager() = default;
     SpriteManager(const SpriteManager&) = delete;
@@ -49,4 +55,5 @@ private:
     static void raiseEnded(const std::string& name);
 
     std::unordered_map<std::string, cocos2d::Map<std::string, cocos2d::SpriteFrame*>> sheetFrames;
+    LivenessToken liveness;
 };

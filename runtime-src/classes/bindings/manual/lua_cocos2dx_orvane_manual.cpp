@@ -8,7 +8,7 @@ namespace {
 const std::array<OrvaneExtraSlot, 3> kExtras = {{
     {"GuiTabGroup", "addTabEventListener", lua_cocos2dx_GuiTabGroup_addTabEventListener},
     {"SocketManager", "startSocketAsync", nullptr},
-    {"CacheManager", "asyncLoadAndListener", nullptr},
+    {"CacheManager", "asyncLoadAndListener", lua_cocos2dx_CacheManager_asyncLoadAndListener},
 }};
 
 } // namespace

@@ -25,5 +25,8 @@ struct OrvaneExtraSlot {
     int (*function)(lua_State* L); // null while the method is not built
 };
 
+// The extra methods' bindings, each in its own file.
+int lua_cocos2dx_CacheManager_asyncLoadAndListener(lua_State* L);
+
 // The extra methods in registration order.
 const std::array<OrvaneExtraSlot, 3>& orvaneExtraSlots();

@@ -1,12 +1,14 @@
 #include "bindings/manual/lua_httpdownloader.h"
 
+#include <memory>
 #include <string>
 
 #include "assets/httpdownloader.h"
 #include "bindings/manual/manualbindinghelpers.h"
+#include "scripting/lua/bindings/luabindinghelpers.h"
 #include "scripting/lua/cclua.h"
 
-using cocos2d::LuaEngine;
+using cocos2d::LuaHandlerRef;
 using cocos2d::LuaStack;
 using cocos2d::luaval_to_int32;
 using cocos2d::luaval_to_std_string;
@@ -70,20 +72,23 @@ int lua_HttpDownloader_addRequest(lua_State* L)
     return 1;
 }
 
-// Calls the script handler with (url, localPath, size); the body is not passed on.
-void callScript(lua_State* L, int handler, const std::string& url, const std::string& localPath, int size)
+// The completion function that calls the script handler with (url,
+// localPath, size); the body is not passed on. It owns the handler's id, so
+// the id goes with it when a later setCallback replaces it.
+HttpDownloader::Callback callbackToLua(std::shared_ptr<LuaHandlerRef> handler)
 {
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    if (!stack || stack->getLuaState() != L) {
-        cocos2d::log("lua_HttpDownloader_setCallback: the script state is gone, %s not reported", url.c_str());
-        return;
-    }
-    stack->pushString(url.c_str());
-    stack->pushString(localPath.c_str());
-    lua_pushnumber(L, size);
-    // Consumes what was pushed: the stack keeps the height it had.
-    stack->executeFunctionByHandler(handler, 3);
+    return [handler](const std::string& url, const std::string& localPath, const std::string&, int size) {
+        if (!handler || !handler->liveState()) {
+            cocos2d::log("lua_HttpDownloader_setCallback: the script state is gone, %s not reported", url.c_str());
+            return;
+        }
+        cocos2d::luabind::callHandler(handler, [&url, &localPath, size](lua_State* L) {
+            lua_pushstring(L, url.c_str());
+            lua_pushstring(L, localPath.c_str());
+            lua_pushnumber(L, size);
+            return 3;
+        });
+    };
 }
 
 enum class CallbackFailure { None, WrongCount, NotFunction };
@@ -92,10 +97,7 @@ CallbackFailure setCallback(lua_State* L, HttpDownloader* self, tolua_Error* err
 {
     if (lua_gettop(L) - 1 != 1) return CallbackFailure::WrongCount;
     if (!manualbinding::isFunctionArg(L, 2, err)) return CallbackFailure::NotFunction;
-    // Never released: the downloader keeps calling it for the life of the process.
-    const int handler = LuaStack::retainFunction(L, 2);
-    self->setCallback([L, handler](const std::string& url, const std::string& localPath, const std::string&,
-                                   int size) { callScript(L, handler, url, localPath, size); });
+    self->setCallback(callbackToLua(LuaHandlerRef::adopt(LuaStack::retainFunction(L, 2))));
     return CallbackFailure::None;
 }
 

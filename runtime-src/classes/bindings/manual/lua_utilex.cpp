@@ -1,13 +1,14 @@
 #include "bindings/manual/lua_utilex.h"
 
+#include <string>
+
 #include "bindings/manual/manualbindinghelpers.h"
+#include "core/serviceaddresses.h"
 #include "core/utilex.h"
+#include "scripting/lua/bindings/luabindinghelpers.h"
 #include "scripting/lua/cclua.h"
 
 namespace {
-
-std::string g_centerHost = "localhost";
-std::string g_updateHost = "localhost";
 
 // A wrong argument count: "<binding> in function '<name>' ." (unZipFile ends
 // in "'!" instead).
@@ -56,13 +57,15 @@ int lua_UtilEx_unZipFile(lua_State* L)
         manualbinding::raiseError(L, "lua_UtilEx_unZipFile", &err);
         return 0;
     }
-    // The handler stays referenced for the life of the state.
+    // The handler's id lives for this call only.
     const int handler = cocos2d::LuaStack::retainFunction(L, 4);
-    cocos2d::LuaStack* stack = cocos2d::LuaEngine::getInstance()->getLuaStack();
-    const bool done = UtilEx::unZipFile(zipPath, destDir, [stack, handler](int filesWritten) {
-        stack->pushInt(filesWritten);
-        stack->executeFunctionByHandler(handler, 1);
+    const bool done = UtilEx::unZipFile(zipPath, destDir, [handler](int filesWritten) {
+        cocos2d::luabind::callHandler(handler, [filesWritten](lua_State* S) {
+            lua_pushinteger(S, filesWritten);
+            return 1;
+        });
     });
+    cocos2d::LuaStack::releaseFunction(L, handler);
     lua_pushboolean(L, done);
     return 1;
 }
@@ -78,7 +81,7 @@ int lua_UtilEx_getUpDataPath(lua_State* L)
 int lua_UtilEx_getCenterUrl(lua_State* L)
 {
     if (lua_gettop(L) - 1 != 0) return wrongCount(L, "lua_UtilEx_getCenterUrl", "getCenterUrl");
-    const std::string url = "http://" + g_centerHost + ":99/api/";
+    const std::string url = ServiceAddresses::getCenterUrl();
     lua_pushlstring(L, url.data(), url.size());
     return 1;
 }
@@ -86,18 +89,12 @@ int lua_UtilEx_getCenterUrl(lua_State* L)
 int lua_UtilEx_getUpdateUrl(lua_State* L)
 {
     if (lua_gettop(L) - 1 != 0) return wrongCount(L, "lua_UtilEx_getUpdateUrl", "getUpdateUrl");
-    const std::string url = "http://" + g_updateHost + "/android/";
+    const std::string url = ServiceAddresses::getUpdateUrl();
     lua_pushlstring(L, url.data(), url.size());
     return 1;
 }
 
 } // namespace
-
-void setUtilExServiceHosts(const std::string& centerHost, const std::string& updateHost)
-{
-    g_centerHost = centerHost;
-    g_updateHost = updateHost;
-}
 
 int register_UtilEx(lua_State* L)
 {
