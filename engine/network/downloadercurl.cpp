@@ -22,6 +22,10 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 // The thread's longest sleep when nothing happens; new tasks and stop wake it at
 // once. It also bounds how late a stalled transfer is noticed.
 constexpr int kIdleWaitMs = 100;
+// The longest gap between two looks at a transfer that counts as silence in
+// full. A longer one means this process did not run (a starved or suspended
+// machine); the peer could not be heard meanwhile, so only this much counts.
+constexpr std::chrono::milliseconds kLongestCountedGap{250};
 
 } // namespace
 
@@ -38,7 +42,8 @@ struct DownloaderCurl::Transfer {
     int writeErrno = 0;
     bool stalled = false;
     SteadyClock::duration stallLimit{};
-    SteadyClock::time_point lastBytes; // or the start, before the first bytes
+    SteadyClock::duration silence{};  // since the last bytes, or the start
+    SteadyClock::time_point lastLook; // the last bytes or the last check of the silence
     const Listener* listener = nullptr;
     char errorText[CURL_ERROR_SIZE] = {0};
 
@@ -67,7 +72,7 @@ struct DownloaderCurl::Transfer {
             self->writeErrno = errno;
             return 0; // makes libcurl end the transfer with a write error
         }
-        self->lastBytes = SteadyClock::now();
+        self->heard();
         self->total += static_cast<int64_t>(bytes);
         self->sinceReport += static_cast<int64_t>(bytes);
         if (!self->reported || SteadyClock::now() - self->lastReport >= kProgressInterval) self->report();
@@ -76,17 +81,28 @@ struct DownloaderCurl::Transfer {
 
     static size_t header(char*, size_t size, size_t count, void* user)
     {
-        static_cast<Transfer*>(user)->lastBytes = SteadyClock::now();
+        static_cast<Transfer*>(user)->heard();
         return size * count;
+    }
+
+    void heard()
+    {
+        silence = SteadyClock::duration::zero();
+        lastLook = SteadyClock::now();
     }
 
     // libcurl's own low-speed check averages over several seconds, so a
     // stall right after a burst would go unnoticed for that long; this one
-    // measures the silence itself.
+    // measures the silence itself, in the worker's own steps (see
+    // kLongestCountedGap), so that a pause of this process is not taken for
+    // a silent peer.
     static int watch(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* self = static_cast<Transfer*>(user);
-        if (self->stallLimit.count() > 0 && SteadyClock::now() - self->lastBytes > self->stallLimit) {
+        const SteadyClock::time_point now = SteadyClock::now();
+        self->silence += std::min<SteadyClock::duration>(now - self->lastLook, kLongestCountedGap);
+        self->lastLook = now;
+        if (self->stallLimit.count() > 0 && self->silence > self->stallLimit) {
             self->stalled = true;
             return 1; // aborts the transfer
         }
@@ -210,12 +226,12 @@ void DownloaderCurl::start(const TaskPtr& task)
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // The time-out bounds connecting and every silence, not the transfer:
     // a large archive over a slow line must still arrive. The silence is
-    // measured in watch(); libcurl's low-speed limit stays as a backstop.
+    // measured in watch(), which libcurl calls at every step of the loop;
+    // its own low-speed limit would count a pause of this process as
+    // silence, so it is not set.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
     transfer->stallLimit = std::chrono::seconds(_hints.timeoutInSeconds);
-    transfer->lastBytes = SteadyClock::now();
+    transfer->heard();
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watch);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());

@@ -1,6 +1,7 @@
 #pragma once
 // Drives the Director frame by frame until a condition holds or a real-time
-// deadline passes; for tests that wait on network or audio threads.
+// deadline passes; for tests that wait on network or audio threads. The
+// deadline only ends a hung test, so it leaves room for a starved machine.
 
 #include <chrono>
 #include <functional>
@@ -24,7 +25,7 @@ inline void stepOneFrame(float dt = 1.0f / 60.0f)
     insideFrame() = false;
 }
 
-inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(15))
+inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(60))
 {
     // Gives the worker threads the processor between frames.
     return testsupport::stepUntil([] { stepOneFrame(); }, done, deadline, std::chrono::milliseconds(2));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +32,24 @@ std::string pattern(size_t size, char seed)
     std::string out(size, '\0');
     for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(seed + (i * 7) % 23);
     return out;
+}
+
+// Stops this whole process (every thread) for the given time, as a starved
+// or suspended machine does: a child process stops it and lets it go on.
+bool pauseThisProcess(std::chrono::milliseconds span)
+{
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        timespec pause{static_cast<time_t>(span.count() / 1000), static_cast<long>(span.count() % 1000) * 1000000L};
+        kill(parent, SIGSTOP);
+        nanosleep(&pause, nullptr);
+        kill(parent, SIGCONT);
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status);
 }
 
 struct Outcome {
@@ -106,11 +127,11 @@ protected:
         ASSERT_TRUE(server.start());
     }
 
-    std::unique_ptr<Downloader> makeDownloader(uint32_t maxTasks = 16)
+    std::unique_ptr<Downloader> makeDownloader(uint32_t maxTasks = 16, uint32_t timeoutInSeconds = 1)
     {
         DownloaderHints hints;
         hints.countOfMaxProcessingTasks = maxTasks;
-        hints.timeoutInSeconds = 1;
+        hints.timeoutInSeconds = timeoutInSeconds;
         hints.tempFileNameSuffix = ".temp";
         return std::make_unique<Downloader>(hints);
     }
@@ -202,15 +223,34 @@ TEST_F(DownloaderTest, FailuresEndInTheErrorCallbackAndLeaveNoFile)
 
 TEST_F(DownloaderTest, SlowDripLongerThanTheTimeOutCompletes)
 {
-    // 2.4 s in all against a 1 s time-out, but never 1 s without bytes.
-    const std::string body = pattern(2400, 'd');
-    server.route("/slow", HttpReply::drip(body, 200, 200ms));
-    auto downloader = makeDownloader();
+    // 2.5 s in all against a 2 s time-out, with bytes every 0.1 s: a server
+    // thread late by most of the time-out still does not make it a stall.
+    const std::string body = pattern(2500, 'd');
+    server.route("/slow", HttpReply::drip(body, 100, 100ms));
+    auto downloader = makeDownloader(16, 2);
     Recorder recorder(*downloader);
+    const auto started = std::chrono::steady_clock::now();
     downloader->createDownloadFileTask(server.url("/slow"), target.file("slow"), "slow");
     ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 1; }));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 2s) << "the transfer did not outlast the time-out";
     EXPECT_EQ(recorder.outcomes["slow"].successes, 1) << recorder.outcomes["slow"].errorText;
     EXPECT_EQ(services::readFile(target.file("slow")), body);
+}
+
+TEST_F(DownloaderTest, APauseOfThisProcessIsNotTakenForASilentServer)
+{
+    // Bytes come every 0.1 s, but the whole process stops for longer than
+    // the 1 s time-out mid-transfer: the server was not silent, we were away.
+    const std::string body = pattern(2000, 'p');
+    server.route("/paced", HttpReply::drip(body, 100, 100ms));
+    auto downloader = makeDownloader();
+    Recorder recorder(*downloader);
+    downloader->createDownloadFileTask(server.url("/paced"), target.file("paced"), "paced");
+    ASSERT_TRUE(services::stepUntil([&] { return recorder.outcomes["paced"].progressCalls > 0; }));
+    ASSERT_TRUE(pauseThisProcess(1500ms));
+    ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 1; }));
+    EXPECT_EQ(recorder.outcomes["paced"].successes, 1) << recorder.outcomes["paced"].errorText;
+    EXPECT_EQ(services::readFile(target.file("paced")), body);
 }
 
 TEST_F(DownloaderTest, FiftyQueuedDownloadsAllComplete)

@@ -200,11 +200,14 @@ TEST_F(XhrTest, AbortCallsNothingAndTheRequestCanBeReused)
     ASSERT_TRUE(request->send());
     ASSERT_TRUE(services::stepUntil([&] { return calls.count > 0; }));
     // The aborted transfer ends too (its connection closes) without a call.
-    ASSERT_TRUE(services::stepUntil([&] { return server.openConnections() == 0; }));
+    // Its thread closes the connection before it hands its reference back
+    // through a later frame, so the wait covers both.
+    ASSERT_TRUE(services::stepUntil([&] { return server.openConnections() == 0 && request->getReferenceCount() == 1; }))
+        << "the in-flight references are returned";
     services::stepOneFrame();
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(request->getResponseData(), "fine");
-    EXPECT_EQ(request->getReferenceCount(), 1u) << "the in-flight references are returned";
+    EXPECT_EQ(request->getReferenceCount(), 1u);
     request->release();
 }
 
