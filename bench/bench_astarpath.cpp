@@ -2,12 +2,13 @@
 // (every other row-pair a wall with one gap at alternating ends), searched
 // corner to corner, so nearly every open cell is expanded. Beside it the same
 // map searched by a textbook A* (binary heap, octile estimate, fresh arrays
-// per search) over the same walkability test. The figures to read are cpu_ms
-// per search (main-thread CPU time) with wall_ms beside them, and steps.
+// per search) over the same walkability read. The figures to read are cpu_ms
+// per search (main-thread CPU time) against target_ms, with wall_ms and steps
+// beside them, and times_faster (the textbook's CPU time over the finder's)
+// against times_faster_target.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -46,12 +47,13 @@ PixesMap* installSerpentine()
 }
 
 // Textbook A*: open set in a binary heap keyed by g + h, closed set and
-// costs in arrays allocated for each search. Returns the number of steps.
+// costs in arrays allocated for each search, over the same walkability read
+// as the client's finder. Returns the number of steps.
 int textbookAstar(PixesMap* map, int fx, int fy, int tx, int ty)
 {
+    const PixesMap::BlockView blocks = map->blockView();
     const int w = map->LogicWidth();
-    const int h = map->LogicHeight();
-    const size_t cells = size_t(w) * size_t(h);
+    const size_t cells = size_t(w) * size_t(map->LogicHeight());
     std::vector<int> g(cells, -1);
     std::vector<int> parent(cells, -1);
     std::vector<char> closed(cells, 0);
@@ -77,7 +79,7 @@ int textbookAstar(PixesMap* map, int fx, int fy, int tx, int ty)
         for (int d = 0; d < 8; ++d) {
             const int nx = x + SystemUtil::DIR_DX[d];
             const int ny = y + SystemUtil::DIR_DY[d];
-            if (map->getLogicBlock(unsigned(nx), unsigned(ny))) continue;
+            if (blocks.blocked(unsigned(nx), unsigned(ny))) continue;
             const int next = ny * w + nx;
             const int cost = g[size_t(cell)] + ((d & 1) ? 14 : 10);
             if (closed[size_t(next)] || (g[size_t(next)] >= 0 && g[size_t(next)] <= cost)) continue;
@@ -91,8 +93,14 @@ int textbookAstar(PixesMap* map, int fx, int fy, int tx, int ty)
     return steps;
 }
 
+int textbookCornerToCorner(PixesMap* map) { return textbookAstar(map, 0, 0, kSide - 1, kSide - 1); }
+
+// Runs search once per iteration on the serpentine map; returns the mean
+// main-thread CPU milliseconds of a search, also printed with wall_ms and
+// steps. With a comparison given, that search is timed afterwards on the
+// same map and printed as its mean CPU time and how many times slower it is.
 template <typename Search>
-void runSearches(benchmark::State& state, Search search)
+void runSearches(benchmark::State& state, Search search, int (*comparison)(PixesMap*) = nullptr)
 {
     cocos2d::Log::setConsoleEcho(false);
     benchsupport::startHeadlessDirector();
@@ -101,20 +109,31 @@ void runSearches(benchmark::State& state, Search search)
         state.SkipWithError("the map did not load");
         return;
     }
-    double cpuMs = 0.0;
-    double wallMs = 0.0;
+    benchsupport::Stopwatch watch;
     int steps = 0;
     for (auto _ : state) {
-        const double cpuStart = benchsupport::threadCpuMs();
-        const auto wallStart = std::chrono::steady_clock::now();
+        watch.start();
         steps = search(map);
-        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-        cpuMs += benchsupport::threadCpuMs() - cpuStart;
+        watch.stop();
     }
     const double runs = double(state.iterations());
-    state.counters["cpu_ms"] = runs > 0 ? cpuMs / runs : 0.0;
-    state.counters["wall_ms"] = runs > 0 ? wallMs / runs : 0.0;
+    const double cpuMs = runs > 0 ? watch.cpuMs() / runs : 0.0;
+    state.counters["cpu_ms"] = cpuMs;
+    state.counters["wall_ms"] = runs > 0 ? watch.wallMs() / runs : 0.0;
     state.counters["steps"] = double(steps);
+    if (comparison) {
+        constexpr int kComparisonRuns = 10;
+        benchsupport::Stopwatch other;
+        for (int i = 0; i < kComparisonRuns; ++i) {
+            other.start();
+            benchmark::DoNotOptimize(comparison(map));
+            other.stop();
+        }
+        const double otherMs = other.cpuMs() / kComparisonRuns;
+        state.counters["textbook_cpu_ms"] = otherMs;
+        state.counters["times_faster"] = cpuMs > 0 ? otherMs / cpuMs : 0.0;
+        state.counters["times_faster_target"] = 3.0;
+    }
     NetClient::getInstance()->changeMap(nullptr);
     cocos2d::Director::destroyInstance();
 }
@@ -122,17 +141,17 @@ void runSearches(benchmark::State& state, Search search)
 void BM_AstarPathWorst512(benchmark::State& state)
 {
     AstarPath finder;
-    runSearches(state, [&finder](PixesMap*) {
-        const bool found = finder.findPath(cocos2d::Vec2(0, 0), cocos2d::Vec2(kSide - 1, kSide - 1));
-        return found ? finder.getLeftStepNum() : -1;
-    });
+    runSearches(
+        state,
+        [&finder](PixesMap*) {
+            const bool found = finder.findPath(cocos2d::Vec2(0, 0), cocos2d::Vec2(kSide - 1, kSide - 1));
+            return found ? finder.getLeftStepNum() : -1;
+        },
+        textbookCornerToCorner);
     state.counters["target_ms"] = 5.0;
 }
 
-void BM_TextbookAstar512(benchmark::State& state)
-{
-    runSearches(state, [](PixesMap* map) { return textbookAstar(map, 0, 0, kSide - 1, kSide - 1); });
-}
+void BM_TextbookAstar512(benchmark::State& state) { runSearches(state, textbookCornerToCorner); }
 
 } // namespace
 

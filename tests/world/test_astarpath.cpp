@@ -1,6 +1,6 @@
 // The path finder on small drawn maps: results, the stored order of the path,
-// failures that keep the old path, and a comparison on random maps with a
-// plain, unoptimised form of the same search kept here.
+// failures that keep the old path, standing ghosts, and a comparison on random
+// maps with a plain, unoptimised form of the same search kept here.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "core/systemutil.h"
 #include "world/astarpath.h"
+#include "world/pixesavatar.h"
 #include "worldfixture.h"
 
 namespace {
@@ -65,59 +66,103 @@ protected:
         return cells;
     }
 
+    // density percent of the cells blocked, at random.
+    static std::vector<uint8_t> randomCells(std::mt19937& random, int width, int height, int density)
+    {
+        std::vector<uint8_t> cells(size_t(width) * size_t(height));
+        for (uint8_t& cell : cells) cell = int(random() % 100) < density ? 1 : 0;
+        return cells;
+    }
+
+    // findPath as the plain search; with a stride, also printPath from every
+    // stride-th cell.
+    void expectPlainResult(PixesMap* map, int fx, int fy, int tx, int ty, size_t treeStride = 0);
+
     AstarPath finder;
 };
 
 // The search written out step by step as described, with whole nodes, a
-// double-ended queue and a walkability test for every neighbour.
+// double-ended queue and a walkability test for every neighbour; fresh nodes
+// for each search.
 struct PlainNode {
     int x = 0, y = 0;
     bool closed = false;
     int g = 0, parent = -1, stamp = 0;
 };
 
-std::vector<int> plainSearch(PixesMap* map, int fx, int fy, int tx, int ty, bool& found)
-{
-    const int w = map->LogicWidth();
-    const int h = map->LogicHeight();
-    std::vector<PlainNode> nodes(size_t(w * h));
-    std::deque<PlainNode*> open;
-    const int stamp = 1;
-    PlainNode* cur = &nodes[size_t(fy * w + fx)];
-    *cur = PlainNode{fx, fy, false, 0, -1, stamp};
+struct PlainSearch {
+    std::vector<PlainNode> nodes;
     std::vector<int> path;
-    found = false;
-    while (!(cur->x == tx && cur->y == ty)) {
-        for (int d = 0; d < 8; ++d) {
-            const int nx = cur->x + SystemUtil::DIR_DX[d];
-            const int ny = cur->y + SystemUtil::DIR_DY[d];
-            if (map->getLogicBlock(unsigned(nx), unsigned(ny))) continue;
-            PlainNode& n = nodes[size_t(ny * w + nx)];
-            const int g = AstarPath::getG(cur->x, cur->y, nx, ny) + cur->g;
-            if (n.stamp == stamp) {
-                if (!n.closed && g < n.g) {
-                    n.g = g;
-                    n.parent = cur->y * w + cur->x;
+    bool found = false;
+    static constexpr int stamp = 1;
+
+    PlainSearch(PixesMap* map, int fx, int fy, int tx, int ty)
+    {
+        const int w = map->LogicWidth();
+        nodes.resize(size_t(w) * size_t(map->LogicHeight()));
+        std::deque<PlainNode*> open;
+        PlainNode* cur = &nodes[size_t(fy * w + fx)];
+        *cur = PlainNode{fx, fy, false, 0, -1, stamp};
+        while (!(cur->x == tx && cur->y == ty)) {
+            for (int d = 0; d < 8; ++d) {
+                const int nx = cur->x + SystemUtil::DIR_DX[d];
+                const int ny = cur->y + SystemUtil::DIR_DY[d];
+                if (map->getLogicBlock(unsigned(nx), unsigned(ny))) continue;
+                PlainNode& n = nodes[size_t(ny * w + nx)];
+                const int g = AstarPath::getG(cur->x, cur->y, nx, ny) + cur->g;
+                if (n.stamp == stamp) {
+                    if (!n.closed && g < n.g) {
+                        n.g = g;
+                        n.parent = cur->y * w + cur->x;
+                    }
+                } else {
+                    n = PlainNode{nx, ny, false, g, cur->y * w + cur->x, stamp};
+                    open.push_back(&n);
                 }
-            } else {
-                n = PlainNode{nx, ny, false, g, cur->y * w + cur->x, stamp};
-                open.push_back(&n);
             }
+            if (open.empty()) return;
+            cur->closed = true;
+            cur = open.front();
+            open.pop_front();
         }
-        if (open.empty()) return path;
-        cur->closed = true;
-        cur = open.front();
-        open.pop_front();
+        path = printPath(ty * w + tx);
+        found = !path.empty();
     }
-    const int table[9] = {7, 6, 5, 0, -1, 4, 1, 2, 3};
-    const PlainNode* at = cur;
-    while (at->parent >= 0) {
-        const PlainNode& p = nodes[size_t(at->parent)];
-        path.push_back(table[(at->x - p.x + 1) * 3 + (at->y - p.y + 1)]);
-        at = &p;
+
+    std::vector<int> printPath(int index) const
+    {
+        std::vector<int> out;
+        if (index < 0 || size_t(index) >= nodes.size()) return out;
+        const int table[9] = {7, 6, 5, 0, -1, 4, 1, 2, 3};
+        const PlainNode* at = &nodes[size_t(index)];
+        while (at->parent >= 0) {
+            const PlainNode& p = nodes[size_t(at->parent)];
+            if (p.stamp != stamp) break;
+            out.push_back(table[(at->x - p.x + 1) * 3 + (at->y - p.y + 1)]);
+            at = &p;
+        }
+        return out;
     }
-    found = !path.empty();
-    return path;
+};
+
+void AstarPathTest::expectPlainResult(PixesMap* map, int fx, int fy, int tx, int ty, size_t treeStride)
+{
+    const PlainSearch plain(map, fx, fy, tx, ty);
+    SCOPED_TRACE(std::to_string(map->LogicWidth()) + " x " + std::to_string(map->LogicHeight()) + ": " +
+                 std::to_string(fx) + "," + std::to_string(fy) + " -> " + std::to_string(tx) + "," +
+                 std::to_string(ty));
+    EXPECT_EQ(finder.findPath(Vec2(float(fx), float(fy)), Vec2(float(tx), float(ty))), plain.found);
+    EXPECT_EQ(steps(finder), plain.path);
+    if (treeStride == 0) return;
+    // The parents the search left behind, through the way back from cells
+    // spread over the map.
+    for (size_t index = 0; index < plain.nodes.size(); index += treeStride) {
+        finder.printPath(int(index));
+        if (steps(finder) != plain.printPath(int(index))) {
+            ADD_FAILURE() << "the way back from cell " << index << " differs";
+            return;
+        }
+    }
 }
 
 struct PathCase {
@@ -208,10 +253,49 @@ TEST_F(AstarPathTest, RefusedSearchesKeepTheOldPath)
     EXPECT_FALSE(finder.findPath({0, 0}, {1, 0}));
     EXPECT_EQ(steps(finder), kept);
 
-    // A search that runs and fails empties it.
+    // A search that runs and fails empties it; from and to the same cell
+    // too, though it expands nothing.
+    installDrawn({"....", "....", "...."});
+    ASSERT_TRUE(finder.findPath({0, 0}, {3, 0}));
+    EXPECT_FALSE(finder.findPath({2.5f, 1}, {2, 1.75f}));
+    EXPECT_TRUE(steps(finder).empty());
     installDrawn({".#.", ".#.", ".#."});
     EXPECT_FALSE(finder.findPath({0, 0}, {2, 0}));
     EXPECT_TRUE(steps(finder).empty());
+}
+
+TEST_F(AstarPathTest, StandingGhostsBlockUnlessTheirSwitchWaivesThem)
+{
+    // Every way from (0, 0) to (2, 0) passes the gap at (1, 2).
+    PixesMap* map = installDrawn({".#.", ".#.", "..."});
+    const auto standAt = [](uint32_t id, int type, int x, int y) {
+        if (!NetClient::getInstance()->getGhostByID(id)) addGhost(id, type, x, y);
+        PixesAvatar* avatar = GhostManager::getInstance()->getPixesAvatarByID(int(id));
+        avatar->setPAttr(PixesAvatar::PATTR_DEST_X, x);
+        avatar->setPAttr(PixesAvatar::PATTR_DEST_Y, y);
+    };
+    const struct {
+        const char* name;
+        uint32_t id;
+        int type;
+        uint16_t otherSwitch; // waives the other kind of ghost only
+        uint16_t ownSwitch;
+    } cases[] = {{"monster", 1, GHOST_TYPE_MONSTER, 0, 1}, {"player", 2, GHOST_TYPE_PLAYER, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The ghost of the case in the gap, the earlier one on a wall.
+        if (c.id == 2) standAt(1, GHOST_TYPE_MONSTER, 1, 0);
+        standAt(c.id, c.type, 1, 2);
+        frame();
+        EXPECT_FALSE(finder.findPath({0, 0}, {2, 0}));
+        map->setSwitch(c.otherSwitch, true);
+        EXPECT_FALSE(finder.findPath({0, 0}, {2, 0}));
+        map->setSwitch(c.ownSwitch, true);
+        EXPECT_TRUE(finder.findPath({0, 0}, {2, 0}));
+        EXPECT_EQ(steps(finder), (std::vector<int>{0, 1, 3, 4}));
+        map->setSwitch(0, false);
+        map->setSwitch(1, false);
+    }
 }
 
 TEST_F(AstarPathTest, PrintPathRebuildsFromAnyReachedCell)
@@ -255,19 +339,39 @@ TEST_F(AstarPathTest, EqualsThePlainSearchOnRandomMaps)
 {
     std::mt19937 random(24);
     for (int round = 0; round < 60; ++round) {
-        std::vector<uint8_t> cells(64 * 64);
         const int density = 10 + round % 4 * 10; // 10 to 40 percent blocked
-        for (uint8_t& cell : cells) cell = int(random() % 100) < density ? 1 : 0;
-        PixesMap* map = installCells(64, 64, cells);
+        PixesMap* map = installCells(64, 64, randomCells(random, 64, 64, density));
         for (int pair = 0; pair < 5; ++pair) {
             const int fx = int(random() % 64), fy = int(random() % 64);
             const int tx = int(random() % 64), ty = int(random() % 64);
-            bool expected = false;
-            const std::vector<int> plain = plainSearch(map, fx, fy, tx, ty, expected);
-            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(fx) + "," + std::to_string(fy) + " -> " +
-                         std::to_string(tx) + "," + std::to_string(ty));
-            EXPECT_EQ(finder.findPath(Vec2(float(fx), float(fy)), Vec2(float(tx), float(ty))), expected);
-            EXPECT_EQ(steps(finder), plain);
+            expectPlainResult(map, fx, fy, tx, ty, 13);
+        }
+    }
+}
+
+TEST_F(AstarPathTest, EqualsThePlainSearchWhenTheMapSizeChanges)
+{
+    // Shapes of equal cell count but other widths, single rows and columns,
+    // a return to an earlier size, and a large open map whose frontier
+    // outgrows the first room of the waiting list.
+    const struct {
+        uint16_t width, height;
+        int density;
+    } shapes[] = {{48, 80, 25}, {80, 48, 25}, {1, 50, 0}, {50, 1, 10}, {48, 80, 35}, {2, 2, 0}, {400, 400, 5}};
+    std::mt19937 random(7);
+    for (const auto& shape : shapes) {
+        PixesMap* map =
+            installCells(shape.width, shape.height, randomCells(random, shape.width, shape.height, shape.density));
+        // From the middle to each corner, then random pairs; the ways back
+        // from about 1,500 cells.
+        const size_t stride = size_t(shape.width) * shape.height / 1500 + 1;
+        const int mx = shape.width / 2, my = shape.height / 2;
+        const int right = shape.width - 1, bottom = shape.height - 1;
+        for (const auto& [tx, ty] : {std::pair{0, 0}, {right, 0}, {0, bottom}, {right, bottom}})
+            expectPlainResult(map, mx, my, tx, ty, stride);
+        for (int pair = 0; pair < 8; ++pair) {
+            expectPlainResult(map, int(random() % shape.width), int(random() % shape.height),
+                              int(random() % shape.width), int(random() % shape.height));
         }
     }
 }

@@ -50,35 +50,35 @@ public:
     // The distance between the cells times 10, truncated.
     static int getH(int x1, int y1, int x2, int y2);
 
-    // Empties the path (the queue of a search is empty between searches);
-    // the node grid stays.
+    // Empties the path and the queue of waiting cells; the node grid stays.
     void clearPath();
 
 private:
     int nextStamp();
+    // Makes room for one more waiting cell, keeping their order.
+    void growOpen();
 
     // Stored last step first: the next step is the back.
     std::vector<int16_t> _path;
-    // Room for the cells waiting to be expanded, first in, first out; the
-    // queue lives only during a search. A cell enters at most once per
-    // search, so the vector is sized to the grid and never grows in one.
-    struct OpenCell {
-        int32_t index;
-        uint16_t x;
-        uint16_t y;
-    };
-    std::vector<OpenCell> _open;
+    // The cells waiting to be expanded, first in, first out, as x | y << 16:
+    // a ring of a power-of-two size that grows when full, so it holds only
+    // the frontier of a search. Empty between searches.
+    std::vector<uint32_t> _open;
+    size_t _openHead = 0;
+    size_t _openCount = 0;
     uint32_t _width = 0;
     uint32_t _height = 0;
     int _stamp = 0;
-    // The node grid, one entry per cell at y * width + x, kept in two arrays
-    // (12 bytes a cell) so the test met most often reads only the marks.
-    // A mark is the search stamp shifted left by one, plus 1 once the cell is
-    // closed (expanded, or found blocked) in that search.
-    struct Link {
-        int32_t g = 0;       // cost from the start
-        int32_t parent = -1; // cell index of the node it was reached from
-    };
+    // The node grid, one entry per cell at y * gridWidth + x, 8 bytes a cell
+    // in two arrays, so the test met most often reads only the marks. It is
+    // shaped after the map (whose loader caps its sides) and reshaped only
+    // when the map's size changes.
+    // A mark is the search stamp shifted left by 5, plus 16 once the cell is
+    // closed (expanded, or found blocked) in that search, plus the direction
+    // of the step from its parent into it (8: no parent). A cell belongs to
+    // the current search only when its stamp matches.
     std::vector<uint32_t> _marks;
-    std::vector<Link> _links;
+    std::vector<int32_t> _g; // cost from the start
+    uint32_t _gridWidth = 0;
+    uint32_t _gridHeight = 0;
 };

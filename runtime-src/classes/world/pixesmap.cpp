@@ -229,16 +229,19 @@ MapCellState PixesMap::getLogicState(unsigned x, unsigned y) const
     return MAP_CELL_OPEN;
 }
 
-bool PixesMap::getLogicBlock(unsigned x, unsigned y)
+bool PixesMap::getLogicBlock(unsigned x, unsigned y) { return blockView().blocked(x, y); }
+
+PixesMap::BlockView PixesMap::blockView()
 {
     GhostManager::getInstance()->updateGhostBlock();
-    if (!inMap(x, y)) return true;
-    if (_ghostBlocks) {
-        const uint8_t ghosts = _ghostBlocks[cellIndex(x, y)];
-        if ((ghosts & GHOST_PLAYER) && !_switches[0]) return true;
-        if ((ghosts & GHOST_OTHER) && !_switches[1]) return true;
-    }
-    return getLogicState(x, y) == MAP_CELL_BLOCKED;
+    BlockView view;
+    if (!_cells || !_ghostBlocks) return view;
+    view.cells = _cells.get();
+    view.ghosts = _ghostBlocks.get();
+    view.ghostMask = uint8_t((_switches[0] ? 0 : GHOST_PLAYER) | (_switches[1] ? 0 : GHOST_OTHER));
+    view.width = unsigned(_logicWidth);
+    view.height = unsigned(_logicHeight);
+    return view;
 }
 
 bool PixesMap::posIsInMap(unsigned x, unsigned y) const

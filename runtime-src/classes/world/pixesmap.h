@@ -37,8 +37,7 @@ enum MapCellState : int {
     MAP_CELL_MARKED = 3,
 };
 
-class PixesMap : public cocos2d::LuaTrackedObject
-{
+class PixesMap : public cocos2d::LuaTrackedObject {
 public:
     static constexpr int CELL_WIDTH = 48;
     static constexpr int CELL_HEIGHT = 32;
@@ -115,6 +114,26 @@ public:
     // Whether the cell may not be entered: outside, a ghost not waived by its
     // switch, or a blocked cell.
     bool getLogicBlock(unsigned x, unsigned y);
+
+    // The grids behind getLogicBlock, for many look-ups in a row (the path
+    // finder): taking the view brings the ghost grid up to date once. It stays
+    // valid while the map is neither reloaded nor deleted and reads the ghost
+    // grid as it is, so it belongs to one frame.
+    struct BlockView {
+        const uint8_t* cells = nullptr;
+        const uint8_t* ghosts = nullptr;
+        uint8_t ghostMask = 0; // the ghost bits their switches leave blocking
+        unsigned width = 0;    // 0 x 0 before a map is loaded: all outside
+        unsigned height = 0;
+
+        bool blocked(unsigned x, unsigned y) const
+        {
+            return x >= width || y >= height || blockedAt(size_t(y) * width + x);
+        }
+        // An in-map cell by its index y * width + x.
+        bool blockedAt(size_t index) const { return ((cells[index] & 1) | (ghosts[index] & ghostMask)) != 0; }
+    };
+    BlockView blockView();
     // Inclusive of one past the last cell: x <= LogicWidth, y <= LogicHeight.
     bool posIsInMap(unsigned x, unsigned y) const;
 
