@@ -51,7 +51,8 @@ TEST_F(AvatarActionTest, FrameIntervalFollowsTypeStateAndSpeed)
             avatar->handleNotifyRun(2, 7, 5, true);
             break;
         case TimingCase::Attack:
-            avatar->handleNotifyUseSkill(1, 6, 5, 0, 100, 0, 2);
+            // The avatar's own handler: the own player's override plays only kind 22.
+            avatar->PixesAvatar::handleNotifyUseSkill(1, 6, 5, 0, 100, 0, 2);
             break;
         }
         EXPECT_FLOAT_EQ(c.interval, avatar->getFrameInterval());
@@ -182,11 +183,12 @@ TEST_F(AvatarActionTest, SkillDirectionFromTheDestinationUnlessGivenOrAimedAtIts
     PixesAvatar* own = addAvatar(9, 999, 5, 5);
     own->handleNotifyTurn(3);
     EXPECT_EQ(0, own->PAttr(5));
-    own->handleNotifyUseSkill(1, 9, 5, 0, 100, 0, 6);
+    // The avatar's own handler, which the own player's actionUseSkill reaches.
+    own->PixesAvatar::handleNotifyUseSkill(1, 9, 5, 0, 100, 0, 6);
     EXPECT_EQ(SystemUtil::getLogicDirection(cocos2d::Vec2(5, 5), cocos2d::Vec2(9, 5)), own->PAttr(5));
     const int facing = own->PAttr(5);
     frame(0.2f);
-    own->handleNotifyUseSkill(1, 5, 5, 0, 100, 0, -1);
+    own->PixesAvatar::handleNotifyUseSkill(1, 5, 5, 0, 100, 0, -1);
     EXPECT_EQ(facing, own->PAttr(5));
 
     PixesAvatar* monster = addAvatar(8, 502, 5, 9, Looks{30001});
