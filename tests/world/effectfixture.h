@@ -1,20 +1,18 @@
 #pragma once
-// The world set-up for effect animations and skill sequencers: effect frame
-// tables (plists of eight directions), effect records and pictures written
-// into a temporary resource folder, a 20 x 20 open map (960 x 640 pixels) and
-// the ghost manager attached to the scene's ghost layer. Ghosts are doubles
-// with a sprite the tests place and a cell they set.
+// The world set-up for effect animations and skill sequencers: the effect
+// files of effectfiles.h with their folder as the resource root, a 20 x 20
+// open map (960 x 640 pixels) and the ghost manager attached to the scene's
+// ghost layer. Ghosts are doubles with a sprite the tests place and a cell
+// they set.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "assets/binmanager.h"
 #include "assets/cachemanager.h"
-#include "assets/downmanager.h"
+#include "effectfiles.h"
 #include "framestepping.h"
 #include "tempfolder.h"
-#include "tilepicturewriter.h"
 #include "world/effectskill.h"
 #include "world/ghostmanager.h"
 #include "world/pixeseffect.h"
@@ -57,13 +55,8 @@ private:
     unsigned cellY = 0;
 };
 
-class EffectTest : public WorldTest
-{
+class EffectTest : public WorldTest, protected EffectFiles {
 protected:
-    // Frames of the plist tables, pixels of one frame.
-    static constexpr int FRAMES = 10;
-    static constexpr int CELL = 4;
-
     void SetUp() override
     {
         WorldTest::SetUp();
@@ -83,68 +76,6 @@ protected:
         director->getTextureCache()->removeAllTextures();
         paths.restore();
         WorldTest::TearDown();
-    }
-
-    // A frame table plist for file id: eight directions of frames frames;
-    // frame f of direction d lies at (f, d) cells in the sheet, so the shown
-    // rectangle tells both.
-    void writeTable(int fileId, int frameCount = FRAMES)
-    {
-        std::string frames;
-        auto integer = [](const char* key, int v) {
-            return "<key>" + std::string(key) + "</key><integer>" + std::to_string(v) + "</integer>";
-        };
-        for (int d = 0; d < 8; ++d) {
-            for (int f = 0; f < frameCount; ++f) {
-                frames += "<key>" + std::to_string(d * 10000 + f) + "</key><dict>" + integer("x", f * CELL) +
-                          integer("y", d * CELL) + integer("width", CELL) + integer("height", CELL) +
-                          integer("offsetX", 0) + integer("offsetY", 0) + integer("originalWidth", CELL) +
-                          integer("originalHeight", CELL) + "</dict>";
-            }
-        }
-        const std::string stem = "effect/" + std::to_string(fileId);
-        testsupport::writeFile(
-            files / (stem + ".plist"),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key>"
-            "<dict>" +
-                frames +
-                "</dict><key>metadata</key><dict><key>format</key><integer>0</integer></dict>"
-                "</dict></plist>");
-        BinManager::getInstance()->loadPlist(4, stem);
-        ASSERT_NE(nullptr, BinManager::getInstance()->getFrameData(4, fileId));
-    }
-
-    // The picture of file id in the given form (".jpg" or ".png"); cached
-    // when asked, so an effect gets it inside attach.
-    void writePicture(int fileId, const std::string& ext, bool cached = true)
-    {
-        const std::string path = "effect/" + std::to_string(fileId) + ext;
-        ASSERT_TRUE(TilePictureWriter::writeJpeg(files / path, FRAMES * CELL, 8 * CELL, 200, 100, 50));
-        DownManager::getInstance()->setDownLoadState(path, 4);
-        if (cached) ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage(path));
-    }
-
-    // Effect id: record "id,0,ticks,steps..." with an optional sound line,
-    // its frame table of one frame per step and a cached ".png".
-    void addEffect(int effectId, int ticks, const std::vector<int>& steps, const std::string& sound = "",
-                   int soundTick = 0, bool picture = true)
-    {
-        std::string line = std::to_string(effectId) + ",0," + std::to_string(ticks);
-        for (int step : steps) line += "," + std::to_string(step);
-        BinManager::getInstance()->loadEffectText(line, false);
-        if (!sound.empty()) {
-            BinManager::getInstance()->loadSoundText(std::to_string(effectId) + "," + sound + "," +
-                                                     std::to_string(soundTick));
-        }
-        writeTable(effectId * 100, int(steps.size()));
-        if (picture) writePicture(effectId * 100, ".png");
-    }
-
-    static std::vector<int> sequence(int count)
-    {
-        std::vector<int> out;
-        for (int i = 0; i < count; ++i) out.push_back(i);
-        return out;
     }
 
     // A ghost at cell (x, y) whose sprite stands at the cell's pixel.
@@ -185,7 +116,6 @@ protected:
         return nullptr;
     }
 
-    testsupport::TempFolder files{"quenmar-effects"};
     testsupport::FilePathsRedirect paths;
     PixesMap* map = nullptr;
 };

@@ -348,25 +348,12 @@ TEST_F(EffectSkillTest, AProjectileSkillIsDrawnAsCastFlightAndHitAndNothingWhile
     // Three ticks each: every effect draws at least one frame.
     constexpr int SLOW = 620;
     for (int id : {SLOW, SLOW + 1, SLOW + 2}) addEffect(id, 3, {0, 1, 2});
-    // Which of the cast, projectile and hit pictures the last draw showed.
-    auto drawn = [this] {
-        std::string out;
-        for (int id = SLOW; id <= SLOW + 2; ++id) {
-            const std::string key = "effect/" + std::to_string(id * 100) + ".png";
-            bool found = false;
-            for (const auto& record : director->getRenderer()->getRecords()) {
-                found = found || record.textureKey.find(key) != std::string::npos;
-            }
-            out += found ? char('0' + id - SLOW) : '-';
-        }
-        return out;
-    };
     manager->castSkill(OWNER, 12, SLOW, TARGET, 0, 0, 0, 0);
     std::vector<std::string> frames;
     for (int i = 0; i < 12 && manager->skillCount(); ++i) {
         gameFrame(FRAME);
         frame(0.0f);
-        frames.push_back(drawn());
+        frames.push_back(drawnEffects(director, SLOW, 3));
     }
     std::string shown;
     for (const std::string& f : frames) shown += f + " ";
@@ -385,7 +372,7 @@ TEST_F(EffectSkillTest, AProjectileSkillIsDrawnAsCastFlightAndHitAndNothingWhile
     for (int i = 0; i < 3; ++i) {
         gameFrame(FRAME);
         frame(0.0f);
-        EXPECT_EQ("---", drawn());
+        EXPECT_EQ("---", drawnEffects(director, SLOW, 3));
     }
     EXPECT_EQ(1u, callsTo(handler).size());
 }

@@ -1,64 +1,32 @@
 // A game session end to end: the loopback game server sends over real TCP,
 // the connection manager's pump decodes frame by frame, the map comes from
 // the loopback HTTP server, and the world makes and removes its ghosts.
-#include <map>
-#include <memory>
-
-#include "core/frameconfig.h"
+#include "avatarfixture.h"
+#include "effectfiles.h"
 #include "entermapfixture.h"
-#include "loopbackgame/gamemessages.h"
-#include "loopbackgame/gameserver.h"
-#include "net/socketmanager.h"
+#include "sessionfixture.h"
 
 using namespace worldtest;
 using loopback::Bytes;
-using loopback::FieldValue;
 using loopback::GameMessages;
 
 namespace {
 
 using Values = std::vector<std::string>;
 
-// A message with every field zero or empty but the ones given by position.
-Bytes message(int16_t code, const std::map<size_t, FieldValue>& given)
-{
-    const auto& fields = GameMessages::layout(code)->fields;
-    std::vector<FieldValue> values;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const auto it = given.find(i);
-        values.push_back(it != given.end()                            ? it->second
-                         : fields[i].kind == loopback::FieldKind::Str ? FieldValue("")
-                                                                      : FieldValue(0));
-    }
-    return GameMessages::encode(code, values, true);
-}
-
-Bytes announce(int id, int type, int x, int y)
-{
-    return message(0x7F01, {{0, id}, {1, type}, {2, "g" + std::to_string(id)}, {9, x}, {10, y}, {12, 100}});
-}
-
-Bytes joined(const std::vector<Bytes>& messages)
-{
-    Bytes out;
-    for (const auto& m : messages) out.insert(out.end(), m.begin(), m.end());
-    return out;
-}
-
-class GameSessionTest : public EnterMapTest {
+class GameSessionTest : public EnterMapTest, protected SessionPeers {
 protected:
     void SetUp() override
     {
         EnterMapTest::SetUp();
         resetWorld();
         installNoticeDoubles(GhostManager::getInstance());
-        manager = std::make_unique<SocketManager>();
+        makeManager();
     }
 
     void TearDown() override
     {
-        manager.reset();
-        game.stop();
+        stopSession();
         EnterMapTest::TearDown();
     }
 
@@ -68,9 +36,6 @@ protected:
         for (const auto& call : callsTo("event4")) out.push_back(int(call.args.at(0).number));
         return out;
     }
-
-    loopback::GameServer game{FrameConfig::DEFAULT_KEY, {2, 0, 3, 1}};
-    std::unique_ptr<SocketManager> manager;
 };
 
 TEST_F(GameSessionTest, OwnRoleMapGhostsMovesLeavingAndBuffsArriveThroughThePump)
@@ -139,6 +104,95 @@ TEST_F(GameSessionTest, OneFrameCarryingEveryDecodedCodeDispatchesThemInOrder)
     ASSERT_TRUE(stepUntil([&] { return event4Codes().size() >= order.size(); }));
     EXPECT_EQ(order, event4Codes());
     for (int code : order) client()->setNetMsgListen(int16_t(code), false);
+}
+
+// A session with real avatars (the avatar set of the animation fixtures) and
+// effect files in the resource root, on the avatar tests' 32 x 16 map.
+class AvatarSessionTest : public AvatarTest, protected EffectFiles, protected SessionPeers {
+protected:
+    void SetUp() override
+    {
+        AvatarTest::SetUp();
+        paths.redirect(files.path(), files.path());
+        cocos2d::FileUtils::getInstance()->setSearchPaths({fixtureDir() + "/"});
+        makeManager();
+        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(manager->startSocket("127.0.0.1", game.port()));
+        // Connecting starts the client afresh, without a map.
+        map = installMap(32, 16);
+    }
+
+    void TearDown() override
+    {
+        stopSession();
+        resetWorld();
+        CacheManager::getInstance()->releaseAll();
+        paths.restore();
+        AvatarTest::TearDown();
+    }
+
+    // Frames of step seconds until done() holds; the real-time deadline only
+    // ends a hung test (the messages come over TCP).
+    bool stepUntil(const std::function<bool()>& done, float step = 0.01f)
+    {
+        return testsupport::stepUntil([&] { frame(step); }, done, std::chrono::seconds(30));
+    }
+
+    testsupport::FilePathsRedirect paths;
+};
+
+TEST_F(AvatarSessionTest, AProjectileSkillFromAMonsterAtTheOwnPlayerIsDrawnAsCastFlightAndHit)
+{
+    // Cast 620, projectile 621, hit 622, three ticks each, so that each is
+    // drawn in at least one frame.
+    constexpr int CAST = 620;
+    for (int id : {CAST, CAST + 1, CAST + 2}) addEffect(id, 3, {0, 1, 2});
+    const std::string castEvent = recordEvent(GhostManager::EVENT_CAST_SKILL);
+    const std::string titleEvent = recordEvent(29);
+    GhostManager* ghosts = GhostManager::getInstance();
+
+    game.sendFrame(joined({message(0x7003, {{0, "Me"}, {2, 77}, {3, 6}, {4, 5}, {6, 10}}),
+                           announce(501, GHOST_TYPE_MONSTER, 2, 5, 30001)}));
+    ASSERT_TRUE(stepUntil([&] { return ghosts->getMainAvatar() && ghosts->getPixesAvatarByID(501); }));
+    EXPECT_EQ(77, ghosts->getMainAvatar()->PAttr(0));
+
+    // 0x7F47: kind 12 at the target's cell, target 77, caster 501, effect 620;
+    // the monster title after it (event 29) shows the cast was dispatched.
+    const Bytes cast =
+        joined({message(0x7F47, {{1, 12}, {2, 6}, {3, 5}, {4, 77}, {5, 501}, {6, CAST}}), message(0x7F41, {{0, 501}})});
+    game.sendFrame(cast);
+    ASSERT_TRUE(stepUntil([&] { return !callsTo(titleEvent).empty(); }, 0.05f));
+    EXPECT_EQ(1u, ghosts->skillCount());
+    std::string shown;
+    std::string last;
+    for (int i = 0; i < 40 && (ghosts->skillCount() || last != "---"); ++i) {
+        frame(0.05f);
+        last = drawnEffects(director, CAST, 3);
+        shown += last + " ";
+    }
+    // Cast, then projectile, then hit, never two at once, and then nothing.
+    EXPECT_NE(std::string::npos, shown.find("0-- ")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("-1- ")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("--2 ")) << shown;
+    EXPECT_LT(shown.rfind("0-- "), shown.find("-1- ")) << shown;
+    EXPECT_LT(shown.rfind("-1- "), shown.find("--2 ")) << shown;
+    EXPECT_EQ("---", last) << shown;
+    EXPECT_EQ(0u, ghosts->skillCount());
+    ASSERT_EQ(1u, callsTo(castEvent).size());
+    const std::vector<ScriptArg> args = callsTo(castEvent)[0].args;
+    EXPECT_EQ((std::vector<double>{501, 12, CAST}),
+              (std::vector<double>{args.at(0).number, args.at(1).number, args.at(2).number}));
+
+    // With effects hidden the same cast shows nothing and raises no event.
+    ghosts->setHideEffect(true);
+    game.sendFrame(cast);
+    ASSERT_TRUE(stepUntil([&] { return callsTo(titleEvent).size() == 2; }, 0.05f));
+    for (int i = 0; i < 10; ++i) {
+        frame(0.05f);
+        EXPECT_EQ("---", drawnEffects(director, CAST, 3));
+    }
+    EXPECT_EQ(0u, ghosts->skillCount());
+    EXPECT_EQ(1u, callsTo(castEvent).size());
 }
 
 } // namespace
