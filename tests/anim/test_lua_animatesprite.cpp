@@ -145,3 +145,27 @@ TEST_F(AnimateSpriteBindingTest, HandlerGetsStartFramesAndStopAndTheStackStaysAs
     EXPECT_NE(0, cocos2d::ScriptHandlerMgr::getInstance()->getObjectHandler(
                      globalSprite("s"), static_cast<cocos2d::ScriptHandlerMgr::HandlerType>(10000)));
 }
+
+TEST_F(AnimateSpriteBindingTest, AHandlerMayStopItsSpriteAndARemovedSpriteReleasesItsHandler)
+{
+    const int handlersBefore = cocos2d::LuaStack::retainedFunctionCount(L);
+    run("events = {}"
+        "s:addEventListener(function(sprite, e, f) events[#events + 1] = e .. ':' .. f;"
+        "  if e == 1 and f == 0 then sprite:setStop() end end)"
+        "scene = cc.Director:getInstance():getRunningScene() scene:addChild(s)"
+        "assert(s:setAnimate('anim/1500.png', 'k', 5, 0.2, false, 0, 1500, 2))");
+    EXPECT_EQ(handlersBefore + 1, cocos2d::LuaStack::retainedFunctionCount(L));
+    for (int i = 0; i < 6; ++i) frame(0.1f);
+    EXPECT_EQ("0:-1 1:0 2:0", eval("table.concat(events, ' ')")) << "stopped from inside its own handler";
+    EXPECT_EQ("false", eval("s:isStart()"));
+
+    // Another sprite that stays keeps its handler.
+    run("other = AnimateSprite:create() scene:addChild(other) other:addEventListener(function() end)");
+    frame(0.0f);
+    EXPECT_EQ(handlersBefore + 2, cocos2d::LuaStack::retainedFunctionCount(L));
+    run("removed = s s:removeFromParent() s = nil");
+    frame(0.0f);
+    EXPECT_EQ(handlersBefore + 1, cocos2d::LuaStack::retainedFunctionCount(L)) << "the removed sprite's id is released";
+    EXPECT_EQ("null 'cobj' in function 'lua_client_AnimateSprite_getCurrFrame'", raised("removed:getCurrFrame()"));
+    EXPECT_EQ("number", eval("type(other:getCurrFrame())"));
+}

@@ -1,6 +1,7 @@
 // The start-up registrations and the hand-written script classes: the
 // LuaEventListener class in cc, UtilEx with its own texts, and what is
 // registered when _G is not a table.
+#include <fstream>
 #include <string>
 
 #include "../coreutil/ziparchive.h"
@@ -133,6 +134,7 @@ TEST_F(ScriptBindingsTest, UnZipFileReportsEachWrittenFileToTheHandler)
     ASSERT_TRUE(makeZip(zip, {{"a/", ""}, {"a/1.txt", "one"}, {"a/b/", ""}, {"a/b/2.txt", "two", true},
                               {"3.txt", "three"}, {"../evil.txt", "no"}}));
     const std::string dest = dir / "out/";
+    const int handlers = cocos2d::LuaStack::retainedFunctionCount(L);
     run("counts = {}; ok = UtilEx:unZipFile('" + zip + "', '" + dest +
         "', function(n) counts[#counts + 1] = n end); seen = table.concat(counts, ',')");
     EXPECT_EQ("1,2,3", globalString("seen"));
@@ -145,6 +147,20 @@ TEST_F(ScriptBindingsTest, UnZipFileReportsEachWrittenFileToTheHandler)
         "', function(n) called = true end)");
     run("assert(ok == false and called == false)");
     EXPECT_TRUE(log.contains("Failed to open zip file: " + (dir / "missing.zip")));
+
+    // A damaged entry fails the unpack after the files before it.
+    const std::string damaged = dir / "damaged.zip";
+    ASSERT_TRUE(makeZip(damaged, {{"good.txt", "good"}, {"bad.txt", "this entry is damaged"}}));
+    std::string bytes = AppTempDir::read(damaged);
+    const size_t at = zipEntryDataOffset(bytes, 1);
+    ASSERT_NE(std::string::npos, at);
+    bytes[at] = 'T';
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+    run("counts = {}; ok = UtilEx:unZipFile('" + damaged + "', '" + dest +
+        "', function(n) counts[#counts + 1] = n end); seen = table.concat(counts, ',')");
+    run("assert(ok == false)");
+    EXPECT_EQ("1", globalString("seen"));
+    EXPECT_EQ(handlers, cocos2d::LuaStack::retainedFunctionCount(L)) << "no handler id stays live";
 }
 
 TEST(ScriptRegistration, WithoutATableGlobalOnlyTheAlwaysRegisteredOnesExist)

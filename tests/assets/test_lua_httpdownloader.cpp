@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -139,4 +141,45 @@ TEST_F(HttpDownloaderBindingTest, ScriptDownloadersAreTrackedObjectsThatOutliveT
     stepFrames(3);
     run("alive = not tolua.isnull(d) and d:getDownloadTotalSize() == 0");
     EXPECT_TRUE(globalBool("alive"));
+}
+
+TEST_F(HttpDownloaderBindingTest, ASecondSetCallbackReleasesTheFirstHandler)
+{
+    const int before = cocos2d::LuaStack::retainedFunctionCount(L);
+    run("d:setCallback(function() first = true end)");
+    EXPECT_EQ(before + 1, cocos2d::LuaStack::retainedFunctionCount(L));
+    run("d:setCallback(function() second = true end)");
+    EXPECT_EQ(before + 1, cocos2d::LuaStack::retainedFunctionCount(L)) << "one handler id is live";
+}
+
+TEST_F(HttpDownloaderBindingTest, ADroppedDownloaderStillDeliversAndAShortWriteGivesMinusOne)
+{
+    loopback::HttpServer server;
+    ASSERT_TRUE(server.start());
+    server.route("/ok", HttpReply::text(pattern(3000, 'q')));
+    ScratchFolder folder;
+    lua_pushstring(L, server.url("/ok").c_str());
+    lua_setglobal(L, "OK_URL");
+    lua_pushstring(L, folder.file("kept.bin").c_str());
+    lua_setglobal(L, "PATH");
+    // A full disk: a link to /dev/full, which the failed download removes.
+    const std::string full = folder.file("full.bin");
+    ASSERT_EQ(0, symlink("/dev/full", full.c_str()));
+    lua_pushstring(L, full.c_str());
+    lua_setglobal(L, "FULL");
+
+    // The script keeps no reference; the collector runs every frame.
+    run("results = {}\n"
+        "do\n"
+        "  local dropped = HttpDownloader:create()\n"
+        "  dropped:setCallback(function(url, path, size) results[#results + 1] = path .. '=' .. size end)\n"
+        "  assert(dropped:addRequest(OK_URL, PATH, 10))\n"
+        "  assert(dropped:addRequest(OK_URL .. '?full', FULL, 10))\n"
+        "end");
+    ASSERT_TRUE(stepUntil([&] {
+        run("collectgarbage('collect')");
+        return eval("#results") == "2";
+    }));
+    run("table.sort(results)");
+    EXPECT_EQ(full + "=-1, " + folder.file("kept.bin") + "=3000", eval("table.concat(results, ', ')"));
 }

@@ -4,6 +4,7 @@
 #include "base/director.h"
 #include "cocos2d.h"
 #include "core/frameconfig.h"
+#include "core/serviceaddresses.h"
 #include "core/systemutil.h"
 #include "launcher/desktopshell.h"
 #include "launcher/launchconfigfile.h"
@@ -325,3 +326,38 @@ TEST(ProcessSpawnerTest, ArgumentsReachTheChildUnchanged)
 }
 
 } // namespace
+
+TEST_F(LaunchConfigTest, ServiceAddressesFollowTheConfigFileAndDefaultToHttps)
+{
+    const struct {
+        const char* initCfg;
+        const char* center;
+        const char* update;
+        bool accepted;
+    } cases[] = {
+        {"{}", "https://localhost:99/api/", "https://localhost/android/", true},
+        {R"({"serviceScheme": "http", "centerHost": "api.example.org", "updateHost": "upd.example.org:8080"})",
+         "http://api.example.org:99/api/", "http://upd.example.org:8080/android/", true},
+        {R"({"centerHost": "10.0.0.5", "updateHost": "[::1]:81"})", "https://10.0.0.5:99/api/",
+         "https://[::1]:81/android/", true},
+        {R"({"serviceScheme": "ftp", "centerHost": "evil.org/x?", "updateHost": "user@host"})",
+         "https://localhost:99/api/", "https://localhost/android/", false},
+        {R"({"centerHost": "c.org:99", "updateHost": "u.org:99999"})", "https://localhost:99/api/",
+         "https://localhost/android/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initCfg);
+        ServiceAddresses::reset();
+        writeConfig(std::string(R"({"init_cfg": )") + c.initCfg + "}");
+        LaunchConfigFile::destroyInstance();
+        LaunchConfigFile::setFilePath(_dir / "config.json");
+        const LaunchConfigFile* config = LaunchConfigFile::getInstance();
+        LogCapture log;
+        EXPECT_EQ(c.accepted, ServiceAddresses::configure(config->getServiceScheme(), config->getCenterHost(),
+                                                          config->getUpdateHost()));
+        EXPECT_EQ(c.accepted, !log.contains("ServiceAddresses::configure refused"));
+        EXPECT_EQ(c.center, ServiceAddresses::getCenterUrl());
+        EXPECT_EQ(c.update, ServiceAddresses::getUpdateUrl());
+    }
+    ServiceAddresses::reset();
+}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets/animateclock.h"
+#include "assets/binmanager.h"
 #include "assets/cachemanager.h"
 #include "assets/httpmanager.h"
 #include "assets/resourcefetcher.h"
@@ -82,10 +83,45 @@ inline bool writePng(const std::string& path, int width, int height)
     return ok;
 }
 
+// A sprite-sheet plist of dirs x count frames of 4 x 4 pixels in a row, keyed
+// direction * 10000 + frame (a frame table for BinManager::loadPlist).
+inline std::string framePlist(int dirs, int count = 2)
+{
+    std::string frames;
+    for (int d = 0; d < dirs; ++d) {
+        for (int f = 0; f < count; ++f) {
+            frames += "<key>" + std::to_string(d * 10000 + f) +
+                      "</key><dict>"
+                      "<key>x</key><integer>" +
+                      std::to_string(f * 4) +
+                      "</integer><key>y</key><integer>0</integer>"
+                      "<key>width</key><integer>4</integer><key>height</key><integer>4</integer>"
+                      "<key>offsetX</key><integer>0</integer><key>offsetY</key><integer>0</integer>"
+                      "<key>originalWidth</key><integer>4</integer><key>originalHeight</key><integer>4</integer>"
+                      "</dict>";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" + frames +
+           "</dict><key>metadata</key><dict><key>format</key><integer>0</integer></dict></dict></plist>";
+}
+
 inline void stepFrame(float dt = 1.0f / 60.0f)
 {
     HttpManager::tick(HttpManager::getTaskList());
     cocos2d::Director::getInstance()->stepFrame(dt);
+}
+
+// A new scene, run in place of the running one (if any), after one frame.
+inline cocos2d::Scene* runFreshScene()
+{
+    cocos2d::Scene* scene = cocos2d::Scene::create();
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    stepFrame();
+    return scene;
 }
 
 // Steps frames until done() holds or the real-time deadline passes. Each HTTP
@@ -157,6 +193,15 @@ protected:
         cocos2d::Director::getInstance()->getTextureCache()->removeAllTextures();
         server.stop();
         filePaths.restore();
+    }
+
+    // A frame table of the shared BinManager from a plist of dirs directions
+    // (two 4 x 4 frames each) beside its 8 x 4 picture: stem + ".plist", ".png".
+    void addFrameTable(int type, const std::string& stem, int dirs)
+    {
+        writeFile(root / (stem + ".plist"), framePlist(dirs));
+        ASSERT_TRUE(writePng(root / (stem + ".png"), 8, 4));
+        BinManager::getInstance()->loadPlist(type, stem);
     }
 
     // A route that answers with the art file only once the gate opens for it.

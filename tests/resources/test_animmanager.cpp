@@ -17,24 +17,6 @@ bool sameBlend(const BlendFunc& a, const BlendFunc& b)
     return a.src == b.src && a.dst == b.dst;
 }
 
-// A plist of dirs x count frames of 4 x 4 pixels, keyed direction * 10000 + frame.
-std::string plistOf(int dirs, int count = 2)
-{
-    std::string frames;
-    for (int d = 0; d < dirs; ++d) {
-        for (int f = 0; f < count; ++f) {
-            frames += "<key>" + std::to_string(d * 10000 + f) + "</key><dict>"
-                      "<key>x</key><integer>" + std::to_string(f * 4) + "</integer><key>y</key><integer>0</integer>"
-                      "<key>width</key><integer>4</integer><key>height</key><integer>4</integer>"
-                      "<key>offsetX</key><integer>0</integer><key>offsetY</key><integer>0</integer>"
-                      "<key>originalWidth</key><integer>4</integer><key>originalHeight</key><integer>4</integer>"
-                      "</dict>";
-        }
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" + frames +
-           "</dict><key>metadata</key><dict><key>format</key><integer>0</integer></dict></dict></plist>";
-}
-
 class AnimManagerTest : public ResourcesTest {
 protected:
     void SetUp() override
@@ -48,13 +30,7 @@ protected:
         addTable(1, "weapon/500", 8);
         addTable(4, "effect/120003", 4);
         BinManager::getInstance()->simpleSet()[1200] = 1;
-        scene = cocos2d::Scene::create();
-        cocos2d::Director* director = cocos2d::Director::getInstance();
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        stepFrame();
+        scene = runFreshScene();
     }
     void TearDown() override
     {
@@ -65,9 +41,7 @@ protected:
 
     void addTable(int type, const std::string& stem, int dirs)
     {
-        writeFile(root / (stem + ".plist"), plistOf(dirs));
-        ASSERT_TRUE(writePng(root / (stem + ".png"), 8, 4));
-        BinManager::getInstance()->loadPlist(type, stem);
+        addFrameTable(type, stem, dirs);
         ASSERT_NE(nullptr, BinManager::getInstance()->getFrameData(type, std::stoi(stem.substr(stem.find('/') + 1))));
     }
 
@@ -222,7 +196,7 @@ TEST_F(AnimManagerTest, AnAsyncAnimationTakesTheFrameTableInPlaceWhenItsTextureA
     ASSERT_TRUE(anim->getPlistAnimateAsync(threeFrames, 0, 5, 1, 1, 4, false, false));
     ASSERT_TRUE(anim->getPlistAnimateAsync(lostDirection, 0, 5, 7, 1, 4, false, false));
     ASSERT_EQ(CacheManager::LOADING, CacheManager::getInstance()->getCache("cloth/500.png"));
-    writeFile(root / "cloth/500.plist", plistOf(4, 3));
+    writeFile(root / "cloth/500.plist", framePlist(4, 3));
     BinManager::getInstance()->loadPlist(0, "cloth/500");
     ASSERT_EQ(3, BinManager::getInstance()->getFrameData(0, 500)->FrameCount());
 
@@ -269,7 +243,7 @@ TEST_F(AnimManagerTest, ASpriteDestroyedByAnotherSpritesLoadCompletionIsNeverCal
     // second, whose completion comes next in the same delivery.
     // A table of its own, so no earlier test has its animation cached, and a
     // texture the server has: both requests wait for its download.
-    writeFile(root / "cloth/900.plist", plistOf(4));
+    writeFile(root / "cloth/900.plist", framePlist(4));
     BinManager::getInstance()->loadPlist(0, "cloth/900");
     ASSERT_TRUE(writePng(art / "cloth/900.png", 8, 4));
     AnimateSprite* first = anim->createAnimateSprite(0, 9, 2, 0.5f, 1, false, 0);
