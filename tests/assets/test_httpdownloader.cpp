@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fulldevice.h"
 #include "httpfixture.h"
 #include "logcapture.h"
 
@@ -192,6 +193,7 @@ TEST_F(DownloaderTest, FiguresFollowARunningTransferAndTheTotalCountsFailuresToo
 // when the buffered bytes are flushed, a large one already while writing.
 TEST_F(DownloaderTest, AWriteToAFullDeviceFailsAndLeavesNoFile)
 {
+    if (!testsupport::fullDeviceAvailable()) GTEST_SKIP() << "no /dev/full device";
     server.route("/small", HttpReply::text(pattern(100, 's')));
     server.route("/large", HttpReply::text(pattern(256 * 1024, 'l')));
     for (const char* name : {"small", "large"}) {

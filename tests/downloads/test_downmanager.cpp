@@ -13,6 +13,7 @@
 
 #include "assets/downmanager.h"
 #include "downloadsfixture.h"
+#include "fulldevice.h"
 #include "logcapture.h"
 #include "ziptestfile.h"
 
@@ -365,6 +366,7 @@ TEST_F(DownManagerTest, UnpackingFailsAtTheFirstBadEntryLeavingNothingPartial)
     };
     int n = 0;
     for (const Case& c : cases) {
+        if (std::string(c.what) == "short write" && !testsupport::fullDeviceAvailable()) continue;
         const std::string folder = scratch / ("unzip" + std::to_string(n++) + "/inner/");
         const std::string zip = folder + "archive.zip";
         std::filesystem::create_directories(folder);

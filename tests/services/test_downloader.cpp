@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frameloop.h"
+#include "fulldevice.h"
 #include "loopbackhttp/httpserver.h"
 #include "network/downloader.h"
 #include "tempfolder.h"
@@ -288,7 +289,7 @@ TEST_F(DownloaderTest, TheHintCapsConcurrentTransfers)
 TEST_F(DownloaderTest, AWriteFailureIsAnErrorNeverASuccess)
 {
     // The partial file is a link to a device that is always full.
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (!testsupport::fullDeviceAvailable()) GTEST_SKIP() << "no /dev/full device";
     services::writeFile(served.file("small"), "tiny");                 // fails when flushed at the end
     services::writeFile(served.file("large"), pattern(512 * 1024, 'L')); // fails while writing
     auto downloader = makeDownloader();
