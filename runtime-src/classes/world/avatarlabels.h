@@ -1,8 +1,10 @@
 #pragma once
 // The labels an avatar hangs on its name holder and root sprite: the name
-// and guild labels (rebuilt at most once per frame for avatars whose name is
-// shown) and the relive count-down. PixesAvatar delegates to these; the
-// state stays in the avatar. Main thread only.
+// and guild labels and the relive count-down. Name labels are rebuilt from
+// refreshNameLabel (every frame) once updateName has marked them dirty, and
+// at most one avatar whose name is shown rebuilds per frame, so a crowd that
+// turns up at once spreads its label work over frames. PixesAvatar delegates
+// to these; the state stays in the avatar. Main thread only.
 
 class PixesAvatar;
 
@@ -18,4 +20,11 @@ public:
     static void showReliveTime(PixesAvatar& avatar);
     // The one-shot timer attach starts.
     static void onUpdateNameTimer(PixesAvatar& avatar);
+
+private:
+    static void rebuildNpcName(PixesAvatar& avatar);
+    static void rebuildPlayerName(PixesAvatar& avatar);
+    static void rebuildOtherName(PixesAvatar& avatar);
+    static void removeNameLabel(PixesAvatar& avatar);
+    static void onReliveTimer(PixesAvatar& avatar);
 };

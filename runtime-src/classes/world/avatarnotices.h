@@ -15,4 +15,9 @@ public:
                                    int extra);
     static void handleNotifyDie(PixesAvatar& avatar, int delayMs);
     static void handleNotifyMapBye(PixesAvatar& avatar);
+
+private:
+    static void onDelayDie(PixesAvatar& avatar);
+    // Script event 31, once: the avatar is dead or gone.
+    static void reportGone(PixesAvatar& avatar);
 };

@@ -11,21 +11,23 @@ constexpr int kEffectType = 4;
 
 NamedEffects::~NamedEffects() { clear(); }
 
-void NamedEffects::add(cocos2d::Node* parent, const std::string& name, int effectId, int zOrder,
-                       const cocos2d::Vec2& pos, uint16_t dir, int loops, int delay, bool additive, bool additiveBlend)
+cocos2d::Sprite* NamedEffects::add(cocos2d::Node* parent, const std::string& name, int effectId, int zOrder,
+                                   const cocos2d::Vec2& pos, uint16_t dir, int loops, int delay, bool additive,
+                                   bool additiveBlend, bool listFinite)
 {
-    if (!parent || has(name)) return;
+    if (!parent || has(name)) return nullptr;
     cocos2d::Sprite* sprite = cocos2d::Sprite::create();
-    if (!sprite) return;
+    if (!sprite) return nullptr;
     if (additiveBlend) sprite->setBlendFunc(cocos2d::BlendFunc::ADDITIVE);
     if (!AnimManager::getInstance()->getPlistAnimateAsync(sprite, kEffectType, effectId, dir, loops, delay, additive,
                                                           false)) {
-        return;
+        return nullptr;
     }
-    _effects.insert(name, sprite);
+    if (listFinite || loops == 0) _effects.insert(name, sprite);
     sprite->setPosition(pos);
     sprite->setAnchorPoint(cocos2d::Vec2::ANCHOR_MIDDLE);
     parent->addChild(sprite, zOrder);
+    return sprite;
 }
 
 bool NamedEffects::has(const std::string& name) const { return _effects.at(name) != nullptr; }

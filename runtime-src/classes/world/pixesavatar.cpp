@@ -688,6 +688,8 @@ void PixesAvatar::setColor(const cocos2d::Color3B& color)
 
 void PixesAvatar::setVisible(bool visible)
 {
+    // Whoever sets the visibility now owns it; the blood-bar tick no longer shows it again.
+    hiddenForStealth = false;
     if (!root) return;
     root->setVisible(visible);
     if (!visible) return;
@@ -730,7 +732,7 @@ void PixesAvatar::setHideWing(bool hide) { hideWing = hide; }
 
 AnimateSprite* PixesAvatar::getDressSprite(uint16_t part) const { return part < PART_COUNT ? parts[part] : nullptr; }
 
-bool PixesAvatar::isEffect(const std::string& name) const { return effects.find(name) != effects.end(); }
+bool PixesAvatar::isEffect(const std::string& name) const { return effects.has(name); }
 
 void PixesAvatar::addEffect(const std::string& name, int effectId, int zOrder, Vec2 position, uint16_t dir, int loops,
                             int delay, bool additive)
@@ -738,7 +740,7 @@ void PixesAvatar::addEffect(const std::string& name, int effectId, int zOrder, V
     AvatarBuffs::addEffect(*this, name, effectId, zOrder, position, dir, loops, delay, additive);
 }
 
-void PixesAvatar::remEffect(const std::string& name) { AvatarBuffs::remEffect(*this, name); }
+void PixesAvatar::remEffect(const std::string& name) { effects.remove(name); }
 
 bool PixesAvatar::handleTouch(Vec2 point)
 {

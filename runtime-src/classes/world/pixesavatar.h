@@ -23,6 +23,7 @@
 
 #include "assets/animatesprite.h"
 #include "world/actioninfo.h"
+#include "world/namedeffects.h"
 #include "world/pixesghost.h"
 
 class AnimateInfo;
@@ -175,7 +176,7 @@ protected:
     static int64_t fileIdOf(int64_t look, int state);
 
     std::array<int, PATTR_COUNT> pattr{};
-    cocos2d::Map<std::string, cocos2d::Sprite*> effects;
+    NamedEffects effects;
     std::array<AnimateSprite*, PART_COUNT> parts{};
     std::deque<std::unique_ptr<ActionInfo>> actionQueue;
     unsigned bodyFrameCount = 6;
@@ -193,6 +194,8 @@ protected:
     cocos2d::Label* nameLabel = nullptr;
     cocos2d::Label* guildLabel = nullptr;
     bool stealthBuff = false;
+    // The blood-bar tick hid the root for stealthBuff and is to show it again.
+    bool hiddenForStealth = false;
     bool opaqueBuff = false;
     bool lockBuff = false;
     bool nameDirty = false;
