@@ -9,6 +9,9 @@
 // (0). With the second argument 1 the frame also plays 100 looping effects
 // (half of them additive) and keeps 50 skill sequencers of kind 12 (cast,
 // projectile re-aimed at a walking target, hit) running between the players.
+// With the third argument 1 every avatar has its blood bar, every name is
+// marked dirty when the measured frames start (the rebuild budget spreads
+// them), and 50 injuries a frame float their damage numbers.
 
 #include <benchmark/benchmark.h>
 
@@ -16,20 +19,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
-#include "benchsupport.h"
 #include "assets/animateinfocache.h"
 #include "assets/binmanager.h"
 #include "assets/cachemanager.h"
 #include "avatarsheetwriter.h"
+#include "benchsupport.h"
 #include "cocos2d.h"
 #include "core/luaeventlistener.h"
 #include "mapfilewriter.h"
 #include "net/netclient.h"
 #include "net/netghost.h"
+#include "pngwriter.h"
 #include "scripting/lua/luaengine.h"
 #include "tilepicturewriter.h"
 #include "world/ghostmanager.h"
@@ -52,6 +57,7 @@ constexpr int kFlights = 50;
 constexpr int kSkillEffect = 700;
 constexpr int kLoopEffect = 703;
 constexpr int kEffectFrames = 6;
+constexpr int kInjuriesPerFrame = 50;
 
 // The effect frame table of file id: eight directions of kEffectFrames 16 x
 // 16 frames.
@@ -96,6 +102,27 @@ bool addEffects(const std::string& folder)
     return true;
 }
 
+// The blood-bar pictures and the damage font (digits and the minus sign);
+// false when a file cannot be written.
+bool addFeedbackArt(const std::string& folder)
+{
+    cocos2d::FileUtils::getInstance()->createDirectory(folder + "/fonts/");
+    const auto white = [](int, int) { return std::array<uint8_t, 4>{255, 255, 255, 255}; };
+    if (!PngWriter::write(folder + "/picicon/blood_normal_bg.png", 60, 8, white) ||
+        !PngWriter::write(folder + "/picicon/blood_other.png", 56, 6, white) ||
+        !PngWriter::write(folder + "/fonts/digits.png", 128, 16, white)) {
+        return false;
+    }
+    std::ofstream font(folder + "/fonts/reduce.fnt");
+    font << "common lineHeight=14 base=11 scaleW=128 scaleH=16 pages=1\npage id=0 file=\"digits.png\"\n"
+         << "chars count=11\n";
+    for (int i = 0; i <= 10; ++i) {
+        font << "char id=" << (i < 10 ? '0' + i : '-') << " x=" << i * 8
+             << " y=0 width=8 height=12 xoffset=0 yoffset=1 xadvance=9 page=0\n";
+    }
+    return bool(font);
+}
+
 // The world's per-frame work for the ghosts, as the game scene schedules it.
 class GhostFrame : public cocos2d::Node {
 public:
@@ -136,6 +163,11 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         state.SkipWithError("the effect pictures could not be written");
         return;
     }
+    const bool withFeedback = state.range(2) != 0;
+    if (withFeedback && !addFeedbackArt(folder)) {
+        state.SkipWithError("the blood-bar and font files could not be written");
+        return;
+    }
     for (int part = 0; part < PixesAvatar::PART_COUNT; ++part) {
         BinManager::getInstance()->loadBiz(part, AvatarSheetWriter::tablePath(part));
     }
@@ -174,6 +206,9 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         record->setNetAttr(NetGhost::ATTR_Y, int(1 + random() % (kViewCellsY - 1)));
         const int looks[][2] = {{2, 10}, {3, 20}, {5, 40}, {55, 50}, {56, 60}, {57, 70}, {58, 80}};
         for (const auto& look : looks) record->setNetAttr(int16_t(look[0]), look[1]);
+        record->setNetAttr(NetGhost::ATTR_NAME, "Player" + std::to_string(id));
+        record->setNetAttr(NetGhost::ATTR_HP, 600000.0);
+        record->setNetAttr(13, 1000000.0);
         client->addNetGhost(record.release(), uint32_t(id));
     }
 
@@ -207,10 +242,23 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
             ghosts->castSkill(int(1 + random() % kAvatars), 12, kSkillEffect, int(1 + random() % kAvatars), 0, 0, 0, 0);
         }
     };
+    // Damage on random players, due 0.3 s after it is reported.
+    auto injure = [&] {
+        for (int i = 0; withFeedback && i < kInjuriesPerFrame; ++i) {
+            ghosts->getPixesAvatarByID(int(1 + random() % kAvatars))->handleNotifyInjury(300, -120, 0, 0, 0);
+        }
+    };
     for (int i = 0; i < 60; ++i) {
         walk();
         cast();
         director->stepFrame(1.0f / 60.0f);
+    }
+    int bars = 0;
+    for (int id = 1; withFeedback && id <= kAvatars; ++id) {
+        PixesAvatar* avatar = ghosts->getPixesAvatarByID(id);
+        avatar->showBloodBar();
+        avatar->updateName(true);
+        bars += avatar->getSprite()->getChildByName("blood_bg") ? 1 : 0;
     }
 
     double cpuMs = 0.0;
@@ -220,6 +268,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         const auto wallStart = std::chrono::steady_clock::now();
         walk();
         cast();
+        injure();
         director->stepFrame(1.0f / 60.0f);
         wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
         cpuMs += threadCpuMs() - cpuStart;
@@ -235,6 +284,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     state.counters["walking"] = double(walking);
     state.counters["effects"] = double(ghosts->effectCount());
     state.counters["skills"] = double(ghosts->skillCount());
+    state.counters["blood_bars"] = double(bars);
 
     LuaEventListener::remLuaEventListener(6);
     ghosts->detach();
@@ -252,8 +302,10 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WalkingAvatarsWorldFrame)
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 1})
     ->Unit(benchmark::kMillisecond);

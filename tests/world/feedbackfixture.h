@@ -5,6 +5,7 @@
 // pictures and the blood-bar pictures, and recording versions of the script
 // functions the labels and the bar call.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ protected:
             }
         }
         return out;
+    }
+
+    // The largest scale the node takes over frames of 0.01 s.
+    float largestScale(cocos2d::Node* node, int frames)
+    {
+        float largest = node->getScale();
+        for (int i = 0; i < frames; ++i) {
+            frame(0.01f);
+            largest = std::max(largest, node->getScale());
+        }
+        return largest;
     }
 
     static cocos2d::Node* bloodBar(PixesAvatar* avatar) { return avatar->getSprite()->getChildByName("blood_bg"); }

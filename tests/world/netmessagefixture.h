@@ -59,10 +59,6 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        luaL_getmetatable(L, "ByteArray");
-        const bool known = lua_istable(L, -1);
-        lua_pop(L, 1);
-        if (!known) tolua_usertype(L, "ByteArray");
         lua_register(L, "skip_bytes", skipBytes);
         lua_register(L, "cursor_of", cursorOf);
         installNoticeDoubles(GhostManager::getInstance());

@@ -94,20 +94,14 @@ TEST_F(AvatarFeedbackTest, ANumberWaitsForItsDelayRisesAndRemovesItself)
 
 TEST_F(AvatarFeedbackTest, ACriticalNumberSwellsOnlyWhenItsPictureIsInstalled)
 {
-    auto largestScale = [this](PixesAvatar* avatar) {
+    auto critical = [this](PixesAvatar* avatar) {
         avatar->showHpMpChange(-500, 0, 0, 0, 1);
-        cocos2d::Label* label = numbers(avatar).at(0);
-        float largest = label->getScale();
-        for (int i = 0; i < 40; ++i) {
-            frame(0.01f);
-            largest = std::max(largest, label->getScale());
-        }
-        return largest;
+        return largestScale(numbers(avatar).at(0), 40);
     };
-    EXPECT_NEAR(1.7f, largestScale(monster(1)), 0.05f);
+    EXPECT_NEAR(1.7f, critical(monster(1)), 0.05f);
     std::filesystem::remove(art / "fonts/baoji.png");
     director->getTextureCache()->removeAllTextures();
-    EXPECT_FLOAT_EQ(1.0f, largestScale(monster(2)));
+    EXPECT_FLOAT_EQ(1.0f, critical(monster(2)));
 }
 
 TEST_F(AvatarFeedbackTest, TheScriptsCanSwitchDamageNumbersOffButNotHeals)

@@ -7,34 +7,16 @@
 #include <map>
 #include <memory>
 
-#include "core/frameconfig.h"
 #include "feedbackfixture.h"
 #include "framestepping.h"
-#include "loopbackgame/gamemessages.h"
-#include "loopbackgame/gameserver.h"
-#include "net/socketmanager.h"
+#include "sessionfixture.h"
 
 using namespace worldtest;
 using cocos2d::Color3B;
 using loopback::Bytes;
-using loopback::FieldValue;
 using loopback::GameMessages;
 
 namespace {
-
-// A message with every field zero or empty but the ones given by position.
-Bytes message(int16_t code, const std::map<size_t, FieldValue>& given)
-{
-    const auto& fields = GameMessages::layout(code)->fields;
-    std::vector<FieldValue> values;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const auto it = given.find(i);
-        values.push_back(it != given.end()                            ? it->second
-                         : fields[i].kind == loopback::FieldKind::Str ? FieldValue("")
-                                                                      : FieldValue(0));
-    }
-    return GameMessages::encode(code, values, true);
-}
 
 Bytes injury(int id, int hpAfter, int64_t value, int delay, int hitKind = 0)
 {
@@ -45,20 +27,16 @@ Bytes injury(int id, int hpAfter, int64_t value, int delay, int hitKind = 0)
 Bytes buffDef(int buffId, int effres) { return message(0x7FB1, {{0, buffId}, {10, effres}, {11, 1000}}); }
 Bytes buff(int id, int buffId, int opcode) { return message(0x7FB2, {{0, id}, {1, buffId}, {2, opcode}}); }
 
-class CombatSessionTest : public FeedbackTest {
+class CombatSessionTest : public FeedbackTest, protected SessionPeers {
 protected:
     void SetUp() override
     {
         FeedbackTest::SetUp();
-        luaL_getmetatable(L, "ByteArray");
-        const bool known = lua_istable(L, -1);
-        lua_pop(L, 1);
-        if (!known) tolua_usertype(L, "ByteArray");
         netEvent = recordEvent(4);
         for (int code : {0x7F04, 0x7F05, 0x7F11, 0x7F22, 0x7FA2, 0x7FB1, 0x7FB2}) {
             NetClient::getInstance()->setNetMsgListen(int16_t(code), true);
         }
-        manager = std::make_unique<SocketManager>();
+        makeManager();
         ASSERT_TRUE(game.start());
         ASSERT_TRUE(manager->startSocket("127.0.0.1", game.port()));
         ASSERT_TRUE(waitFor([this] { return game.connectionCount() > 0; }));
@@ -69,8 +47,7 @@ protected:
         for (int code : {0x7F04, 0x7F05, 0x7F11, 0x7F22, 0x7FA2, 0x7FB1, 0x7FB2}) {
             NetClient::getInstance()->setNetMsgListen(int16_t(code), false);
         }
-        manager.reset();
-        game.stop();
+        stopSession();
         FeedbackTest::TearDown();
     }
 
@@ -83,10 +60,8 @@ protected:
     // Sends the messages in one frame and waits until all are dispatched.
     void deliver(const std::vector<Bytes>& messages)
     {
-        Bytes frameBytes;
-        for (const auto& m : messages) frameBytes.insert(frameBytes.end(), m.begin(), m.end());
         const size_t expected = callsTo(netEvent).size() + messages.size();
-        game.sendFrame(frameBytes);
+        game.sendFrame(joined(messages));
         ASSERT_TRUE(waitFor([&] { return callsTo(netEvent).size() >= expected; }));
     }
 
@@ -107,8 +82,6 @@ protected:
 
     static double now() { return SystemUtil::getTime(); }
 
-    loopback::GameServer game{FrameConfig::DEFAULT_KEY, {2, 0, 3, 1}};
-    std::unique_ptr<SocketManager> manager;
     std::string netEvent;
 };
 
@@ -144,12 +117,7 @@ TEST_F(CombatSessionTest, AnInjuryHurtsTheMonsterAndShowsItsDamageAfterTheDelay)
     cocos2d::Label* critical = numbers(rat).at(0);
     EXPECT_EQ("fonts/baoji.fnt", critical->getBMFontFilePath());
     EXPECT_EQ("400", critical->getString());
-    float largest = 0.0f;
-    for (int i = 0; i < 30; ++i) {
-        frame(0.01f);
-        largest = std::max(largest, critical->getScale());
-    }
-    EXPECT_NEAR(1.7f, largest, 0.05f);
+    EXPECT_NEAR(1.7f, largestScale(critical, 30), 0.05f);
 }
 
 TEST_F(CombatSessionTest, AnEarlierBlowStillOnItsWayLandsWhenTheNextOneArrives)

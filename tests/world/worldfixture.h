@@ -112,7 +112,8 @@ protected:
         attach();
         // The game classes reach the scripts under these names; the tests
         // only need the names to exist.
-        for (const char* name : {"NetGhost", "PixesGhost", "PixesAvatar", "PixesMainAvatar", "PixesItem", "PixesTrap"}) {
+        for (const char* name :
+             {"NetGhost", "PixesGhost", "PixesAvatar", "PixesMainAvatar", "PixesItem", "PixesTrap", "ByteArray"}) {
             luaL_getmetatable(L, name);
             const bool known = lua_istable(L, -1);
             lua_pop(L, 1);

@@ -89,14 +89,10 @@ void AvatarLabels::rebuildNpcName(PixesAvatar& avatar)
     }
     const std::string name = avatar.NetAttr(NetGhost::ATTR_NAME).asString();
     if (!avatar.nameLabel) {
-        avatar.nameLabel = outlinedLabel(name, 17.0f);
-        if (!avatar.nameLabel) return;
-        avatar.nameLabel->setName("mNameLabel");
-        avatar.nameLabel->setTextColor(NPC_GREEN);
+        if (!makeNameLabel(avatar, name, 17.0f, &NPC_GREEN)) return;
         avatar.nameLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
         avatar.nameLabel->setPosition(Vec2::ZERO);
         avatar.nameHolder->setPosition(NPC_HOLDER);
-        avatar.nameHolder->addChild(avatar.nameLabel);
     }
     LuaEventListener::doLuaFuncByIOS("show_npc_flags", avatar.NetAttr(ATTR_NPC_FLAGS).asInt(), avatar.nameHolder,
                                      "cc.Label", name.c_str());
@@ -114,13 +110,7 @@ void AvatarLabels::rebuildPlayerName(PixesAvatar& avatar)
         return;
     }
     const std::string name = avatar.NetAttr(NetGhost::ATTR_NAME).asString();
-    if (!avatar.nameLabel) {
-        avatar.nameLabel = outlinedLabel(name, 18.0f);
-        if (!avatar.nameLabel) return;
-        avatar.nameLabel->setName("mNameLabel");
-        avatar.nameLabel->setTextColor(Color4B::WHITE);
-        avatar.nameHolder->addChild(avatar.nameLabel);
-    }
+    if (!avatar.nameLabel && !makeNameLabel(avatar, name, 18.0f, &Color4B::WHITE)) return;
     avatar.nameLabel->setString(name);
     avatar.updateGuildName();
     if (!avatar.attached) return;
@@ -134,16 +124,13 @@ void AvatarLabels::rebuildOtherName(PixesAvatar& avatar)
     const bool monster = avatar.type == GHOST_TYPE_MONSTER;
     const std::string name = avatar.NetAttr(NetGhost::ATTR_NAME).asString();
     if (!avatar.nameLabel) {
-        avatar.nameLabel = outlinedLabel("", 18.0f);
-        if (!avatar.nameLabel) return;
-        avatar.nameLabel->setName("mNameLabel");
-        if (!monster) {
-            avatar.nameLabel->setTextColor(Color4B::WHITE);
-        } else {
-            const auto colour = monsterNameColours().find(avatar.NetAttr(ATTR_NAME_COLOUR).asInt());
-            if (colour != monsterNameColours().end()) avatar.nameLabel->setTextColor(colour->second);
+        const Color4B* colour = &Color4B::WHITE;
+        if (monster) {
+            // An unlisted code leaves the label's own colour.
+            const auto listed = monsterNameColours().find(avatar.NetAttr(ATTR_NAME_COLOUR).asInt());
+            colour = listed == monsterNameColours().end() ? nullptr : &listed->second;
         }
-        avatar.nameHolder->addChild(avatar.nameLabel);
+        if (!makeNameLabel(avatar, "", 18.0f, colour)) return;
     }
     avatar.nameLabel->setString(monster ? SystemUtil::clearNumStr(name) : name);
     const bool shown =
@@ -152,6 +139,16 @@ void AvatarLabels::rebuildOtherName(PixesAvatar& avatar)
     avatar.nameHolder->setVisible(shown);
     LuaEventListener::doLuaFuncByIOS("show_ghost_name", avatar.NetAttr(NetGhost::ATTR_ID).asInt(), avatar.nameHolder,
                                      "cc.Sprite", name.c_str());
+}
+
+bool AvatarLabels::makeNameLabel(PixesAvatar& avatar, const std::string& text, float size, const Color4B* colour)
+{
+    avatar.nameLabel = outlinedLabel(text, size);
+    if (!avatar.nameLabel) return false;
+    avatar.nameLabel->setName("mNameLabel");
+    if (colour) avatar.nameLabel->setTextColor(*colour);
+    avatar.nameHolder->addChild(avatar.nameLabel);
+    return true;
 }
 
 void AvatarLabels::removeNameLabel(PixesAvatar& avatar)

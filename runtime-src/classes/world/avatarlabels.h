@@ -6,6 +6,10 @@
 // turns up at once spreads its label work over frames. PixesAvatar delegates
 // to these; the state stays in the avatar. Main thread only.
 
+#include <string>
+
+#include "cocos2d.h"
+
 class PixesAvatar;
 
 class AvatarLabels {
@@ -25,6 +29,8 @@ private:
     static void rebuildNpcName(PixesAvatar& avatar);
     static void rebuildPlayerName(PixesAvatar& avatar);
     static void rebuildOtherName(PixesAvatar& avatar);
+    // The name label of the holder, in the colour when one is given; false when it cannot be made.
+    static bool makeNameLabel(PixesAvatar& avatar, const std::string& text, float size, const cocos2d::Color4B* colour);
     static void removeNameLabel(PixesAvatar& avatar);
     static void onReliveTimer(PixesAvatar& avatar);
 };

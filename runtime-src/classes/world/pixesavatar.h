@@ -161,6 +161,8 @@ public:
     unsigned getBodyFrameCount() const { return bodyFrameCount; }
     bool inFightStance() const { return fightStance; }
     int getLastState() const { return lastState; }
+    // A lock buff is on: the own player takes no walk, run or skill.
+    bool isActionLocked() const { return lockBuff; }
 
 protected:
     // The labels, blood bar, feedback, notices and buffs work on the fields below.
