@@ -87,13 +87,16 @@ TEST_F(PixesMapInitTest, FilesThatCannotBeHadOrReadCompleteWithFalse)
     }
 }
 
-TEST_F(PixesMapInitTest, AMapFileNameLeavingTheFolderFailsWithoutARequest)
+TEST_F(PixesMapInitTest, AMapFileNameThatIsNotPlainFailsWithoutARequest)
 {
-    // A readable map just outside the folder: the name alone refuses it.
+    // Readable maps outside the folder and in a folder below it: the name alone refuses them.
     ASSERT_TRUE(kSmall.writeTo(root / "x.mapo"));
     ASSERT_TRUE(kSmall.writeTo(root / "map/0101.mapo"));
+    ASSERT_TRUE(kSmall.writeTo(root / "map/sub/0101.mapo"));
+    ASSERT_TRUE(kSmall.writeTo(root / ("map/" + std::string(33, 'a') + ".mapo")));
     testsupport::LogCapture log;
-    for (const char* file : {"../x", "..\\x", "0101/../../x"}) {
+    const std::string files[] = {"../x", "..\\x", "0101/../../x", "sub/0101", "0101.", "", std::string(33, 'a')};
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
         results.clear();
         PixesMap map;

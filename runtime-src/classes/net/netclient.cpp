@@ -120,22 +120,6 @@ void NetClient::raiseEvent(int id, int a, int b, int c)
     LuaEventListener::doLuaFuncByNNN(LuaEventListener::handlerNames[id].c_str(), a, b, c);
 }
 
-namespace {
-
-// Map file names come from the server and become part of a file path.
-bool isSafeMapFileName(const std::string& name)
-{
-    if (name.empty() || name.size() > 32) return false;
-    for (const char c : name) {
-        const bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void NetClient::enterMap(const std::string& mapId, const std::string& mapName, const std::string& mapFile, int x, int y,
                          int dir, int minimapId, int switchBits)
 {
@@ -143,7 +127,7 @@ void NetClient::enterMap(const std::string& mapId, const std::string& mapName, c
     // Deleting an earlier load's map cancels its fetch: only the newest load ends.
     loadingMap = std::make_unique<PixesMap>();
     PixesMap* loading = loadingMap.get();
-    if (!isSafeMapFileName(mapFile)) {
+    if (!PixesMap::isPlainMapFile(mapFile)) {
         cocos2d::log("NetClient::enterMap: refused map file name \"%s\"", mapFile.c_str());
         onMapLoaded(generation, loading, false, x, y, dir, minimapId, switchBits);
         return;

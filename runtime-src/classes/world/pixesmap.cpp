@@ -54,6 +54,17 @@ unsigned PixesMap::getGridWidth() { return g_gridWidth; }
 
 unsigned PixesMap::getGridHeight() { return g_gridHeight; }
 
+bool PixesMap::isPlainMapFile(const std::string& mapFile)
+{
+    if (mapFile.empty() || mapFile.size() > 32) return false;
+    for (const char c : mapFile) {
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 PixesMap::PixesMap()
 {
     glProgram = cocos2d::GLProgramCache::getInstance()->getGLProgram(
@@ -77,8 +88,8 @@ bool PixesMap::InitMap(const std::string& mapId, const std::string& mapName, con
     _windowWidth = window.width;
     _windowHeight = window.height;
 
-    // The name comes from the server: a file found outside map/ is no map of ours.
-    if (!PathCheck::isSafeRelative(mapPath(mapFile))) {
+    // The name comes from the server or a script: only a plain name names files.
+    if (!isPlainMapFile(mapFile)) {
         cocos2d::log("PixesMap::InitMap refused map file:%s", mapFile.c_str());
         if (completion) completion(false);
         return true;

@@ -71,10 +71,14 @@ public:
     PixesMap(const PixesMap&) = delete;
     PixesMap& operator=(const PixesMap&) = delete;
 
+    // Whether a map file name may name files: 1 to 32 letters, digits, '_'
+    // and '-'. The name becomes part of the map's and its tiles' paths.
+    static bool isPlainMapFile(const std::string& mapFile);
+
     // Keeps the three names and the window size and fetches "map/" + mapFile +
     // ".mapo"; the result arrives through completion, once, possibly before
-    // InitMap returns. A file name that would lead out of map/ completes with
-    // false at once. Always true.
+    // InitMap returns. A map file that is not a plain name completes with
+    // false at once and fetches nothing. Always true.
     bool InitMap(const std::string& mapId, const std::string& mapName, const std::string& mapFile,
                  Completion completion = nullptr);
     // Parses a whole map file into the grids and sizes; false (logged) when it
