@@ -238,12 +238,29 @@ TEST_F(LuaDownManagerTest, ANewManagerCollectedMidDownloadLeavesNoCallback)
     run("dm:setAllowDown(true):requestAdd('slow.png'); assert(dm:onDownLoad() == true)");
     EXPECT_EQ("2", eval("dm:getDownLoadState('slow.png')"));
     ASSERT_TRUE(stepUntil([&] { return server.requestCount("/slow.png") == 1; }));
-    run("dm = nil");
+    // Progress may have come in so far; nothing may come after the collection.
+    run("dm = nil; events = {}");
     collectGarbage();
     EXPECT_EQ(owned, LuaBindingCatalog::liveObjects("DownManager"));
     for (int i = 0; i < 40; ++i) frame(0.05f);
     EXPECT_EQ("", eval("table.concat(events, '|')"));
     EXPECT_FALSE(cocos2d::FileUtils::getInstance()->isFileExist(savePath + "slow.png"));
+}
+
+TEST_F(LuaDownManagerTest, AManagerDroppedByItsOwnFailureEventIsNotTouchedAfterwards)
+{
+    // A file where the save folder should be: the tick's download cannot start.
+    testsupport::TempFolder::write(writable / "blocked", "x");
+    const long long owned = LuaBindingCatalog::liveObjects("DownManager");
+    run("dm = cc.DownManager:new(); dm:setSavePath('" + writable.path() + "blocked/'):setDownUrl('" + server.url("/") +
+        "'):setAllowDown(true)");
+    run("function on_down_37(path) events[#events + 1] = '37 ' .. path; dm = nil; collectgarbage('collect') end");
+    run("dm:requestAdd('a/x.png')");
+    ASSERT_TRUE(stepUntil([&] { return eval("#events") == "1"; }, 0.25f));
+    EXPECT_EQ("37 a/x.png", eval("events[1]"));
+    EXPECT_EQ(owned, LuaBindingCatalog::liveObjects("DownManager"));
+    for (int i = 0; i < 8; ++i) frame(0.25f);
+    EXPECT_EQ(0u, server.requestCount());
 }
 
 } // namespace

@@ -167,16 +167,19 @@ bool DownManager::onDownLoad()
     const std::string remote = _url + path;
     cocos2d::log("GET RES %s", remote.c_str());
 
+    // The failure event runs script code, which may delete this manager (a
+    // script-made one whose last reference it drops): nothing of it is read then.
+    const std::weak_ptr<const bool> alive = _alive;
     const std::string local = PathCheck::join(_savePath, path, "DownManager::onDownLoad");
     if (local.empty()) {
         failDownload(path);
-        return _busy;
+        return !alive.expired() && _busy;
     }
     const size_t slash = local.rfind('/');
     if (slash != std::string::npos && !FileUtils::getInstance()->createDirectory(local.substr(0, slash + 1))) {
         cocos2d::log("DownManager::onDownLoad can not create folder of %s", local.c_str());
         failDownload(path);
-        return _busy;
+        return !alive.expired() && _busy;
     }
     _downloader->createDownloadFileTask(remote, local, path);
     return true;

@@ -91,4 +91,6 @@ private:
     bool _busy = false;
     std::unique_ptr<cocos2d::network::Downloader> _downloader;
     std::unordered_map<std::string, int> _states;
+    // Expires when the manager is deleted.
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
