@@ -10,6 +10,7 @@
 #include "core/luaeventlistener.h"
 #include "logcapture.h"
 #include "loopbackhttp/httpreply.h"
+#include "net/netclient.h"
 #include "scripting/lua/luabindingcatalog.h"
 #include "world/pixesmap.h"
 #include "worldbindingsfixture.h"
@@ -19,6 +20,9 @@ namespace {
 using cocos2d::LuaBindingCatalog;
 
 using LuaPixesMapTest = WorldBindingsTest;
+
+// A class of the test whose one static hands a map to the client.
+struct MapTaker {};
 
 TEST_F(LuaPixesMapTest, ANewMapLoadsItsFileOnALaterFrameAndAnswersForItsCells)
 {
@@ -261,6 +265,60 @@ TEST_F(LuaDownManagerTest, AManagerDroppedByItsOwnFailureEventIsNotTouchedAfterw
     EXPECT_EQ(owned, LuaBindingCatalog::liveObjects("DownManager"));
     for (int i = 0; i < 8; ++i) frame(0.25f);
     EXPECT_EQ(0u, server.requestCount());
+}
+
+TEST_F(LuaPixesMapTest, AScriptMadeMapHandedToTheClientBecomesTheClientsAndDiesWithIt)
+{
+    // The hand-over the client's changeMap row makes: a row naming the map LuaOwned.
+    lua_getglobal(L, "_G");
+    {
+        cocos2d::LuaModule cc(L, "cc");
+        cocos2d::LuaClass<MapTaker>(L, "MapTaker")
+            .function(
+                "take", [](PixesMap* map) { NetClient::getInstance()->changeMap(map); }, cocos2d::LuaOwned(1));
+    }
+    lua_pop(L, 1);
+    ASSERT_TRUE(edgeMap().writeTo(root / "map/edge.mapo"));
+    const long long owned = LuaBindingCatalog::liveObjects("PixesMap");
+    run("m = cc.PixesMap:new(); m:InitMap('given', '', 'edge'); cc.MapTaker:take(m)");
+    EXPECT_EQ(owned, LuaBindingCatalog::liveObjects("PixesMap"));
+    ASSERT_NE(nullptr, NetClient::getInstance()->getMap());
+    EXPECT_EQ("given", NetClient::getInstance()->getMap()->MapID());
+    // The collector leaves the client's map alone; the same userdata still names it.
+    run("local again = m; m = nil; collectgarbage('collect'); m = again");
+    EXPECT_EQ("given 3", eval("m:MapID() .. ' ' .. m:LogicWidth()"));
+    NetClient::getInstance()->changeMap(nullptr);
+    EXPECT_EQ("invalid 'cobj' in function 'lua_cocos2dx_orvane_PixesMap_MapID'", raised("m:MapID()"));
+}
+
+TEST_F(LuaDownManagerTest, ClearDownLeavesTheRunningDownloadAndABadArchiveIsRefused)
+{
+    server.route("/slow.png", loopback::HttpReply::drip(std::string(64, 'x'), 8, std::chrono::milliseconds(20)));
+    ASSERT_TRUE(edgeMap().writeTo(art / "next.png"));
+    configure("cc.DownManager:new()");
+    run("dm:setAllowDown(true):requestAdd('slow.png'):requestAdd('next.png'); assert(dm:onDownLoad())");
+    run("assert(dm:clearDown() == dm)");
+    EXPECT_EQ("0 0 0", eval("dm:getDownListSize() .. ' ' .. dm:getDownLoadState('slow.png') .. ' ' .. "
+                            "dm:getDownLoadState('next.png')"));
+    // The download in flight goes on and ends as usual; the cleared path is not fetched.
+    ASSERT_TRUE(stepUntil([&] { return eval("dm:getDownLoadState('slow.png')") == "4"; }, 0.25f));
+    EXPECT_EQ("36 slow.png|35 slow.png", eval("table.concat(events, '|')"));
+    for (int i = 0; i < 8; ++i) frame(0.25f);
+    EXPECT_EQ(0u, server.requestCount("/next.png"));
+
+    testsupport::TempFolder::write(writable / "bad/update.zip", "PK\x03\x04 not an archive");
+    testsupport::LogCapture log;
+    EXPECT_EQ("false", eval("dm:decompress('" + writable.path() + "bad/update.zip')"));
+    EXPECT_TRUE(log.contains("DownManager : "));
+}
+
+TEST_F(LuaDownManagerTest, TheDiskIsAskedOnceAPath)
+{
+    configure("cc.DownManager:new()");
+    EXPECT_EQ("0", eval("dm:getDownLoadState('later.png')"));
+    ASSERT_TRUE(edgeMap().writeTo(root / "later.png"));
+    EXPECT_EQ("0", eval("dm:getDownLoadState('later.png')"));
+    EXPECT_EQ("4", eval("cc.DownManager:new():getDownLoadState('later.png')"));
 }
 
 } // namespace
