@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,6 +208,21 @@ TEST_F(DownloaderTest, AWriteToAFullDeviceFailsAndLeavesNoFile)
         EXPECT_EQ(-1, recorder->byUrl[server.url(std::string("/") + name)].size) << name;
         EXPECT_FALSE(pathExists(folder.file(name))) << name;
     }
+}
+
+// A failed download removes only a file or a link it wrote through, never a
+// device a script named as its target.
+TEST_F(DownloaderTest, AFailedWriteToADeviceLeavesTheDevice)
+{
+    const std::string device = folder.file("full-device");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no permission to make a device";
+    server.route("/large", HttpReply::text(pattern(256 * 1024, 'l')));
+    ASSERT_TRUE(downloader->addRequest(server.url("/large"), device, 30));
+    ASSERT_TRUE(stepUntil([&] { return recorder->calls.size() == 1; }));
+    EXPECT_EQ(-1, recorder->calls[0].size);
+    struct stat info {};
+    ASSERT_EQ(0, lstat(device.c_str(), &info));
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 TEST_F(DownloaderTest, ATargetThatCannotBeOpenedRefusesTheRequestWithoutACallback)

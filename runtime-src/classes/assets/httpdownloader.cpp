@@ -1,6 +1,7 @@
 #include "assets/httpdownloader.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -236,7 +237,11 @@ void HttpDownloadWorker::doneRequest(HttpDownloadItem& item, bool ok)
     } else if (item.file) {
         std::fclose(item.file);
         item.file = nullptr;
-        UtilEx::deleteFile(item.localPath);
+        // Only what a download leaves behind goes: a file, or a link (not what
+        // it points to). A device or pipe a script named stays where it is.
+        struct stat info {};
+        if (lstat(item.localPath.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+            UtilEx::deleteFile(item.localPath);
     } else {
         item.data.clear();
     }
