@@ -141,6 +141,35 @@ protected:
     testsupport::FilePathsRedirect paths;
 };
 
+TEST_F(AvatarSessionTest, WalkNoticesMoveTheMonsterToEachCellPixelOnThePredictedFrames)
+{
+    game.sendFrame(announce(501, GHOST_TYPE_MONSTER, 5, 5, 30001));
+    ASSERT_TRUE(stepUntil([] { return GhostManager::getInstance()->getPixesAvatarByID(501) != nullptr; }));
+    PixesAvatar* monster = GhostManager::getInstance()->getPixesAvatarByID(501);
+    EXPECT_EQ(cellPixel(5, 5), monster->getSprite()->getPosition());
+
+    // Two steps east in one frame: the first starts in the frame that
+    // dispatches them, the second waits in the queue.
+    game.sendFrame(joined(
+        {message(0x7032, {{0, 6}, {1, 2}, {2, 501}, {3, 5}}), message(0x7032, {{0, 7}, {1, 2}, {2, 501}, {3, 5}})}));
+    ASSERT_TRUE(stepUntil([&] { return monster->queuedActions() == 1; }));
+    EXPECT_EQ(1, monster->PAttr(2));
+
+    // A monster's walk is 6 frames x 0.075 s, counted from the frame after
+    // the one it starts in; the next step starts in the frame the last ends.
+    runFor(0.44f, 0.01f);
+    EXPECT_NE(cellPixel(6, 5), monster->getSprite()->getPosition());
+    frame(0.03f);
+    EXPECT_EQ(cellPixel(6, 5), monster->getSprite()->getPosition());
+    EXPECT_EQ(0u, monster->queuedActions());
+    runFor(0.44f, 0.01f);
+    EXPECT_NE(cellPixel(7, 5), monster->getSprite()->getPosition());
+    frame(0.03f);
+    EXPECT_EQ(cellPixel(7, 5), monster->getSprite()->getPosition());
+    EXPECT_EQ(7, monster->PAttr(3));
+    EXPECT_EQ(0, monster->PAttr(2));
+}
+
 TEST_F(AvatarSessionTest, AProjectileSkillFromAMonsterAtTheOwnPlayerIsDrawnAsCastFlightAndHit)
 {
     // Cast 620, projectile 621, hit 622, three ticks each, so that each is
