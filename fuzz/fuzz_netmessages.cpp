@@ -2,8 +2,12 @@
 // the codes the client decodes (or, past them, takes the next two bytes as
 // the code), the rest is the body. The world holds an own role, a player, a
 // monster, an item and a trap, with statuses, buffs and a map, so every
-// handler reaches its record, avatar and table paths. The cursor must end
-// inside the message and never before its code.
+// handler reaches its record, avatar and table paths; each input gets it
+// afresh and leaves none of it behind. The cursor must end inside the
+// message and never before its code. Seeds: the build writes one message of
+// every code (tools/loopbackgame/netmessageseeds.cpp).
+
+#include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,11 +15,12 @@
 
 #include "cocos2d.h"
 #include "core/bytearray.h"
+#include "fuzzsupport.h"
 #include "net/netclient.h"
 #include "net/netghost.h"
+#include "scripting/lua/luaengine.h"
 #include "world/ghostmanager.h"
 #include "world/pixesmap.h"
-#include "fuzzsupport.h"
 
 using fuzzsupport::require;
 
@@ -39,8 +44,6 @@ void addGhost(NetClient* client, uint32_t id, int type)
 
 void populate(NetClient* client)
 {
-    client->remAllNetGhost();
-    client->initClient();
     addGhost(client, 9, GHOST_TYPE_MAIN_PLAYER);
     client->mainId = 9;
     client->mainGhost = client->getGhostByID(9);
@@ -57,16 +60,42 @@ void populate(NetClient* client)
     client->changeMap(map.release());
 }
 
+// Leaves nothing of an input's world behind: the records and their objects,
+// the tables, the map, and the sequencers a cast made (nothing steps them
+// here). An input then frees all it allocated, so libFuzzer's leak check,
+// which scans the whole heap, runs only when something really leaks.
+void clear(NetClient* client)
+{
+    client->remAllNetGhost();
+    client->initClient();
+    client->changeMap(nullptr);
+    GhostManager* ghosts = GhostManager::getInstance();
+    ghosts->remAllSkill();
+    ghosts->remAllEffect();
+    // What the avatars made and released waits in the autorelease pool,
+    // which a frame would drain.
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 } // namespace
+
+// The script engine, as the game always has it, is made once before any
+// input. Its bindings' records are held from LuaJIT's own memory, which
+// LeakSanitizer does not scan, so they are made with leak checking off.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    __lsan_disable();
+    cocos2d::LuaEngine::getInstance();
+    __lsan_enable();
+    return fuzzsupport::quietLog();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    cocos2d::Log::setConsoleEcho(false);
     if (size == 0) return 0;
-    NetClient* client = NetClient::getInstance();
-    populate(client);
-
-    auto msg = ByteArray::build(ByteArray::MAX_LEN);
+    // One message buffer for the process, written afresh for each input.
+    static const std::unique_ptr<ByteArray> msg = ByteArray::build(ByteArray::MAX_LEN);
+    msg->clean();
     size_t at = 1;
     if (data[0] < kCodeCount) {
         msg->writeShort(int16_t(kCodes[data[0]]));
@@ -79,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (; at < size && msg->getLen() < ByteArray::MAX_LEN; ++at) msg->writeUByte(data[at]);
     const int length = msg->getLen();
     msg->setPos(0);
+
+    NetClient* client = NetClient::getInstance();
+    populate(client);
     client->handleNetMsg(msg.get());
     require(msg->getPos() >= 2 || length < 2);
     require(msg->getPos() <= length);
+    clear(client);
     return 0;
 }

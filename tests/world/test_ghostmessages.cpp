@@ -327,7 +327,10 @@ TEST_F(NetMessageTest, PointsReviveOnlyADeadGhostWithHitPoints)
     points(30, 30, 1);
     EXPECT_FALSE(record->NetAttr(NetGhost::ATTR_DEAD).asBool());
     points(31, 0, 0);
-    EXPECT_EQ((Values{"relive", "hpMp 30 1 0 0 0"}), callsOf(5));
+    // A change past the range of the shown int is clamped into it.
+    points(31, int64_t(1) << 40, 0);
+    points(31, -(int64_t(1) << 50), 2);
+    EXPECT_EQ((Values{"relive", "hpMp 30 1 0 0 0", "hpMp 2147483647 0 0 0 0", "hpMp -2147483648 2 0 0 0"}), callsOf(5));
     EXPECT_EQ("d31", shown(record->NetAttr(NetGhost::ATTR_HP)));
     EXPECT_EQ("50", shown(record->NetAttr(15)));
 }

@@ -1,5 +1,7 @@
 #include "net/ghostmessages.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -347,7 +349,8 @@ void GhostMessages::points(NetClient& client, ByteArray& msg)
         if (avatar) avatar->handleNotifyRelive();
     }
     if (avatar && (hpChange > 0.0 || mpChange > 0)) {
-        const int hpDelta = hpChange < 2147483647.0 ? int(hpChange) : 2147483647;
+        // Shown as an int: a 64-bit change is clamped into its range.
+        const int hpDelta = int(std::clamp(hpChange, double(INT_MIN), double(INT_MAX)));
         avatar->showHpMpChange(hpDelta, mpChange, 0, 0, 0);
     }
 }
