@@ -205,7 +205,13 @@ TEST_F(DownManagerTest, AFolderThatCannotBeMadeFailsThatPathAndTheQueueGoesOn)
 {
     // "blocked" is a file, so no folder of that name can be made.
     writeFile(scratch / "save/blocked", "a file");
-    server.route("/files/next.png", HttpReply::text("next"));
+    // Held until the state is read: an answer can otherwise come back within
+    // the very frame whose tick starts the download.
+    Gate gate;
+    server.route("/files/next.png", [&gate](const loopback::HttpRequest&) {
+        gate.wait();
+        return HttpReply::text("next");
+    });
 
     testsupport::LogCapture log;
     manager->requestAdd("blocked/x.png");
@@ -219,6 +225,7 @@ TEST_F(DownManagerTest, AFolderThatCannotBeMadeFailsThatPathAndTheQueueGoesOn)
     // Not left busy: the next path starts at the next tick.
     stepFrames(4);
     EXPECT_EQ(2, manager->getDownLoadState("next.png"));
+    gate.open();
     ASSERT_TRUE(stepUntil([&] { return manager->getDownLoadState("next.png") == 4; }));
     EXPECT_EQ("37(blocked/x.png) 36(next.png) 35(next.png)", events());
     EXPECT_EQ(0u, server.requestCount("/files/blocked/x.png"));
