@@ -3,9 +3,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <sys/stat.h>
 
+#include "frametablewriter.h"
 #include "pngwriter.h"
 
 namespace {
@@ -32,32 +32,6 @@ bool writePicture(const std::string& path, int width, int height, uint8_t red)
     });
 }
 
-// Little-endian appends in the frame-table layout.
-void put(std::string& out, int64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(char((uint64_t(value) >> (8 * i)) & 0xff));
-}
-
-// One table entry: id, two spare words, record count, directions, frames per
-// direction, then a record (key dir * 10000 + frame, rectangle, offset,
-// source size, rotation) for every cell of the sheet.
-void putEntry(std::string& out, int id)
-{
-    using W = AvatarSheetWriter;
-    put(out, id, 4);
-    put(out, 0, 2);
-    put(out, 0, 2);
-    put(out, W::DIRS * W::FRAMES, 2);
-    put(out, W::DIRS, 2);
-    put(out, W::FRAMES, 2);
-    for (int dir = 0; dir < W::DIRS; ++dir) {
-        for (int frame = 0; frame < W::FRAMES; ++frame) {
-            put(out, dir * 10000 + frame, 4);
-            for (int v : {frame * W::CELL, dir * W::CELL, W::CELL, W::CELL, 0, 0, W::CELL, W::CELL, 0}) put(out, v, 2);
-        }
-    }
-}
-
 } // namespace
 
 const std::vector<AvatarSheetWriter::Look>& AvatarSheetWriter::looks()
@@ -75,8 +49,10 @@ std::string AvatarSheetWriter::tablePath(int part) { return "biz/avatar" + std::
 
 bool AvatarSheetWriter::write(const std::string& folder)
 {
-    std::string tables[9];
-    int counts[9] = {};
+    FrameTableWriter tables[9];
+    const auto cell = [](int dir, int frame) {
+        return FrameTableWriter::Cell{frame * CELL, dir * CELL, CELL, CELL, 0, 0};
+    };
     for (const Look& look : looks()) {
         for (int state = 0; state < STATES; ++state) {
             const int id = look.look * 100 + state;
@@ -84,19 +60,11 @@ bool AvatarSheetWriter::write(const std::string& folder)
             if (look.pictures && !writePicture(path, FRAMES * CELL, DIRS * CELL, uint8_t(look.part * 28 + state))) {
                 return false;
             }
-            putEntry(tables[look.part], id);
-            ++counts[look.part];
+            tables[look.part].add(id, DIRS, FRAMES, cell);
         }
     }
     for (int part = 0; part < 9; ++part) {
-        std::string bytes;
-        put(bytes, counts[part], 4);
-        bytes += tables[part];
-        const std::string path = folder + "/" + tablePath(part);
-        if (!makeParent(path)) return false;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) return false;
+        if (!tables[part].writeTo(folder + "/" + tablePath(part))) return false;
     }
     for (const char* name : {"cloth_loading", "cloth_loading2", "none_player", "none_boss", "none_npc", "shadow"}) {
         if (!writePicture(folder + "/picicon/" + name + ".png", 16, 8, 200)) return false;

@@ -10,6 +10,17 @@
 bool TilePictureWriter::writeJpeg(const std::string& path, int width, int height, uint8_t red, uint8_t green,
                                   uint8_t blue)
 {
+    return writeJpeg(
+        path, width, height,
+        [=](int, int) {
+            return std::array<uint8_t, 4>{red, green, blue, 255};
+        },
+        95);
+}
+
+bool TilePictureWriter::writeJpeg(const std::string& path, int width, int height, const PngWriter::Pixel& pixel,
+                                  int quality)
+{
     if (width <= 0 || height <= 0) return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -26,15 +37,15 @@ bool TilePictureWriter::writeJpeg(const std::string& path, int width, int height
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(size_t(width) * 3);
-    for (size_t i = 0; i < row.size(); i += 3) {
-        row[i] = red;
-        row[i + 1] = green;
-        row[i + 2] = blue;
-    }
     while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const std::array<uint8_t, 4> rgba = pixel(x, y);
+            for (size_t c = 0; c < 3; ++c) row[size_t(x) * 3 + c] = rgba[c];
+        }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }

@@ -182,6 +182,20 @@ Bytes GameMessages::encode(int16_t code, const std::vector<FieldValue>& values, 
     return out.bytes(endTag);
 }
 
+Bytes GameMessages::encodeGiven(int16_t code, const std::map<size_t, FieldValue>& given, bool endTag)
+{
+    std::vector<FieldValue> values;
+    if (const MessageLayout* message = layout(code)) {
+        for (size_t i = 0; i < message->fields.size(); ++i) {
+            const auto it = given.find(i);
+            values.push_back(it != given.end()                           ? it->second
+                             : message->fields[i].kind == FieldKind::Str ? FieldValue("")
+                                                                         : FieldValue(0));
+        }
+    }
+    return encode(code, values, endTag);
+}
+
 bool GameMessages::parseMoveRequest(const Bytes& payload, MoveRequest& out)
 {
     if (payload.size() != 22) return false;

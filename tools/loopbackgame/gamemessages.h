@@ -7,6 +7,7 @@
 // check what the client made of it.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
     // every field without a value (a message cut short). The end tag
     // 0x0303 follows when asked.
     static Bytes encode(int16_t code, const std::vector<FieldValue>& values, bool endTag = true);
+    // The whole message (no entries) with the values given by field index;
+    // every other field zero or empty.
+    static Bytes encodeGiven(int16_t code, const std::map<size_t, FieldValue>& given, bool endTag = true);
 
     // Reads a walk or run request from a frame's payload; false for another
     // code or a payload of the wrong size.

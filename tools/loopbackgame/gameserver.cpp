@@ -393,12 +393,12 @@ void GameServer::parseInbox(Client& client)
         const bool heartbeat = payload.size() == 2 && payload[0] == (HEARTBEAT & 0xFF) && payload[1] == (HEARTBEAT >> 8);
         std::lock_guard<std::mutex> lock(_mutex);
         auto& record = _records[client.record];
+        const std::vector<Bytes> answers = _script.answersTo(payload);
+        replies.insert(replies.end(), answers.begin(), answers.end());
         if (heartbeat) {
             ++record.heartbeats;
             continue;
         }
-        const std::vector<Bytes> answers = _script.answersTo(payload);
-        replies.insert(replies.end(), answers.begin(), answers.end());
         record.frames.push_back(std::move(payload));
     }
     in.erase(in.begin(), in.begin() + long(std::min(used, in.size())));
@@ -446,6 +446,14 @@ void GameServer::advanceScript(Client& client)
             }
             break;
         }
+        case SessionScript::Kind::Repeat:
+            if (now < due) return;
+            // One jump per pass, so a cycle without delays cannot hold the server thread.
+            client.step = std::min(step.target, steps.size());
+            client.stepStart = now;
+            lock.unlock();
+            writeTo(client);
+            return;
         case SessionScript::Kind::Stall:
             client.stallUntil = now + std::chrono::milliseconds(step.delayMs);
             break;

@@ -2,7 +2,8 @@
 // A game server on 127.0.0.1 for tests: speaks the frame layout (its own
 // WireCodec, with the key and permutation it is given), accepts the optional
 // gateway header before the first frame, counts heartbeats (a frame whose
-// payload is the code 0x7600 alone), records every other frame and plays a
+// payload is the code 0x7600 alone; answered when the script says so),
+// records every other frame and plays a
 // SessionScript for each client. Tests may also send to the latest client
 // directly. Everything runs on one server thread between start and stop.
 

@@ -1,9 +1,9 @@
 // loopbackgamed: the tests' loopback game server for use by hand.
-//   loopbackgamed [--port N] [--key HEX] [--perm a,b,c,d] [--greet CODE]
+//   loopbackgamed [--port N] [--key HEX] [--perm a,b,c,d] [--greet CODE | --session demo]
 // Listens on 127.0.0.1 with the given frame key and head permutation (the
 // client's defaults otherwise must be passed to match), sends a message with
-// CODE to every client that connects, and prints what it received when
-// interrupted.
+// CODE to every client that connects, or plays the demo's session with it,
+// and prints what it received when interrupted.
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 
+#include "loopbackgame/demosession.h"
 #include "loopbackgame/gameserver.h"
 
 namespace {
@@ -37,7 +38,8 @@ bool parsePerm(const char* text, std::array<int, 4>& perm)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: loopbackgamed [--port N] [--key HEX] [--perm a,b,c,d] [--greet CODE]\n");
+    std::fprintf(stderr,
+                 "usage: loopbackgamed [--port N] [--key HEX] [--perm a,b,c,d] [--greet CODE | --session demo]\n");
     return 2;
 }
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     unsigned long key = 0x6B2E93D1ul;
     std::array<int, 4> perm = {2, 0, 3, 1};
     long greet = -1;
+    bool demo = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--port") == 0 && hasValue) {
@@ -61,6 +64,9 @@ int main(int argc, char** argv)
             unsigned long code = 0;
             if (!parseNumber(argv[++i], 0, 0xFFFF, code)) return usage();
             greet = long(code);
+        } else if (std::strcmp(argv[i], "--session") == 0 && hasValue && std::strcmp(argv[i + 1], "demo") == 0) {
+            demo = true;
+            ++i;
         } else {
             return usage();
         }
@@ -73,6 +79,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     loopback::GameServer server(uint32_t(key), perm);
+    if (greet >= 0 && demo) return usage();
+    if (demo) server.setScript(loopback::DemoSession::script());
     if (greet >= 0) server.setScript(loopback::SessionScript().send(loopback::WireCodec::message(int16_t(greet))));
     if (!server.start(uint16_t(port))) return 1;
     std::printf("loopback game server on 127.0.0.1:%u\n", unsigned(server.port()));

@@ -64,6 +64,16 @@ SessionScript& SessionScript::close(int delayMs)
     return *this;
 }
 
+SessionScript& SessionScript::repeatFrom(size_t step, int delayMs)
+{
+    Step repeat;
+    repeat.kind = Kind::Repeat;
+    repeat.target = step;
+    repeat.delayMs = delayMs;
+    _steps.push_back(repeat);
+    return *this;
+}
+
 SessionScript& SessionScript::answer(int16_t code, const std::vector<Bytes>& payloads)
 {
     auto& list = _answers[code];

@@ -21,6 +21,7 @@ public:
         Expect, // wait until a message with the code arrives; unmet after the time-out
         Stall,  // neither read nor write for delayMs
         Close,  // close the connection
+        Repeat, // after delayMs, go on with step `target` again (a session that runs until the client leaves)
     };
 
     struct Step {
@@ -29,6 +30,7 @@ public:
         int delayMs = 0;
         int16_t code = 0;
         int timeoutMs = 0;
+        size_t target = 0;
     };
 
     SessionScript& send(const Bytes& payload, int delayMs = 0);
@@ -38,8 +40,10 @@ public:
     SessionScript& expect(int16_t code, int timeoutMs = 10000);
     SessionScript& stall(int ms);
     SessionScript& close(int delayMs = 0);
+    // After delayMs, plays the steps from index step on again, for ever.
+    SessionScript& repeatFrom(size_t step, int delayMs = 0);
     // Each message with this code (the first 16 bits of a frame) gets these
-    // payloads back, one frame each.
+    // payloads back, one frame each. Heartbeats (0x7600) are answered too.
     SessionScript& answer(int16_t code, const std::vector<Bytes>& payloads);
     // Each message with this code gets the payloads the function computes
     // from it (the received payload, code included), after the fixed answers.

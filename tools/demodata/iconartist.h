@@ -1,0 +1,12 @@
+#pragma once
+// Writes the small pictures under picicon/: the item icons, the blood-bar
+// background and bars, the avatar's shadow, the loading pictures shown
+// while a look's sheet arrives and the pictures of looks that do not exist.
+
+#include <string>
+
+class IconArtist {
+public:
+    // False when a file cannot be written.
+    static bool write(const std::string& folder);
+};
