@@ -247,35 +247,20 @@ TEST(DemoSessionScript, RepeatsItsCycleAndAnswersMovesAndHeartbeats)
               script.answersTo(heartbeat));
 }
 
-class DemoSessionTest : public EnterMapTest {
-protected:
-    void SetUp() override
-    {
-        EnterMapTest::SetUp();
-        resetWorld();
-        installNoticeDoubles(GhostManager::getInstance());
-        manager = std::make_unique<SocketManager>();
-    }
+bool has(const std::vector<std::string>& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
 
-    void TearDown() override
-    {
-        manager.reset();
-        game.stop();
-        EnterMapTest::TearDown();
-    }
-
-    static bool has(const std::vector<std::string>& calls, const std::string& call)
-    {
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
-
-    loopback::GameServer game{FrameConfig::DEFAULT_KEY, {2, 0, 3, 1}};
-    std::unique_ptr<SocketManager> manager;
-};
+using DemoSessionTest = EnterMapTest;
 
 TEST_F(DemoSessionTest, PlaysThroughTheClientsDispatchUntilTheSlimeComesBack)
 {
+    resetWorld();
+    installNoticeDoubles(GhostManager::getInstance());
     testsupport::LogCapture log;
+    loopback::GameServer game{FrameConfig::DEFAULT_KEY, {2, 0, 3, 1}};
+    auto manager = std::make_unique<SocketManager>();
     const MapFileWriter map(DemoMap::WIDTH, DemoMap::HEIGHT, MapFileWriter::runsOf(DemoMap::cells()));
     ASSERT_TRUE(map.writeTo(art / (std::string("map/") + demo::MAP_FILE + ".mapo")));
     // A cycle in 1.2 s of real time.

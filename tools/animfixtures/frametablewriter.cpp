@@ -1,9 +1,8 @@
 #include "frametablewriter.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "bytesfile.h"
 
 namespace {
 
@@ -39,12 +38,4 @@ std::string FrameTableWriter::bytes() const
     return out + _entries;
 }
 
-bool FrameTableWriter::writeTo(const std::string& path) const
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string data = bytes();
-    out.write(data.data(), std::streamsize(data.size()));
-    return bool(out);
-}
+bool FrameTableWriter::writeTo(const std::string& path) const { return BytesFile::write(path, bytes()); }

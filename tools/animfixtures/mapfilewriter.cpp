@@ -1,8 +1,6 @@
 #include "mapfilewriter.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "bytesfile.h"
 
 namespace {
 
@@ -43,12 +41,4 @@ std::string MapFileWriter::bytes() const
     return out;
 }
 
-bool MapFileWriter::writeTo(const std::string& path) const
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string data = bytes();
-    out.write(data.data(), std::streamsize(data.size()));
-    return bool(out);
-}
+bool MapFileWriter::writeTo(const std::string& path) const { return BytesFile::write(path, bytes()); }

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "avatarartist.h"
+#include "bytesfile.h"
 #include "demoids.h"
 #include "effectartist.h"
 #include "fontartist.h"
@@ -22,13 +22,6 @@
 #include "soundwriter.h"
 
 namespace {
-
-bool writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out);
-}
 
 // The body tables' text companions: creatures have a cast action (so they
 // cast rather than attack when they use a skill); no file folds directions.
@@ -40,8 +33,8 @@ bool writeActionTables(const std::string& res)
         for (int frame = 0; frame < AvatarArtist::framesOf(5); ++frame) action += "," + std::to_string(frame);
         action += "\n";
     }
-    return writeText(res + "/biz/action.diz", action) && writeText(res + "/biz/simple.diz", "") &&
-           writeText(res + "/biz/idle.diz", "") && writeText(res + "/biz/prepare.diz", "");
+    return BytesFile::write(res + "/biz/action.diz", action) && BytesFile::write(res + "/biz/simple.diz", "") &&
+           BytesFile::write(res + "/biz/idle.diz", "") && BytesFile::write(res + "/biz/prepare.diz", "");
 }
 
 } // namespace

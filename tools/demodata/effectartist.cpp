@@ -1,9 +1,9 @@
 #include "effectartist.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 
+#include "bytesfile.h"
 #include "canvas.h"
 #include "demoids.h"
 
@@ -127,13 +127,6 @@ std::vector<Effect> effects()
     return all;
 }
 
-bool writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out);
-}
-
 } // namespace
 
 bool EffectArtist::write(const std::string& folder, FrameTableWriter& table)
@@ -162,6 +155,7 @@ bool EffectArtist::write(const std::string& folder, FrameTableWriter& table)
         if (*e.sound) soundDiz += std::to_string(e.id) + "," + e.sound + ",0\n";
         if (!e.directional) noDirDiz += std::to_string(e.id) + "\n";
     }
-    return writeText(folder + "/biz/effect.diz", effectDiz) && writeText(folder + "/biz/sound.diz", soundDiz) &&
-           writeText(folder + "/biz/nodir.diz", noDirDiz);
+    return BytesFile::write(folder + "/biz/effect.diz", effectDiz) &&
+           BytesFile::write(folder + "/biz/sound.diz", soundDiz) &&
+           BytesFile::write(folder + "/biz/nodir.diz", noDirDiz);
 }

@@ -1,7 +1,6 @@
 #include "fontartist.h"
 
-#include <fstream>
-
+#include "bytesfile.h"
 #include "canvas.h"
 
 namespace {
@@ -40,10 +39,8 @@ bool writeFont(const std::string& folder, const std::string& name, const std::st
                             " scaleW=" + std::to_string(page.width()) + " scaleH=" + std::to_string(page.height()) +
                             " pages=1 packed=0\npage id=0 file=\"" + name +
                             ".png\"\nchars count=" + std::to_string(glyphs.size()) + "\n" + chars;
-    if (!page.savePng(folder + "/fonts/" + name + ".png")) return false;
-    std::ofstream out(folder + "/fonts/" + name + ".fnt", std::ios::binary | std::ios::trunc);
-    out << fnt;
-    return bool(out);
+    return page.savePng(folder + "/fonts/" + name + ".png") &&
+           BytesFile::write(folder + "/fonts/" + name + ".fnt", fnt);
 }
 
 } // namespace

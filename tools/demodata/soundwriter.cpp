@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "bytesfile.h"
 
 namespace {
 
@@ -40,9 +39,5 @@ bool SoundWriter::writeHit(const std::string& path)
     wav += "data";
     put(wav, uint32_t(samples.size()), 4);
     wav += samples;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(wav.data(), std::streamsize(wav.size()));
-    return bool(out);
+    return BytesFile::write(path, wav);
 }
