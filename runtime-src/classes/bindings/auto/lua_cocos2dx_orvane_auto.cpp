@@ -9,7 +9,7 @@ namespace {
 const std::array<OrvaneClassSlot, 28> kSlots = {{
     {"ByteArray", lua_register_cocos2dx_orvane_ByteArray},
     {"NetGhost", nullptr},
-    {"PixesEffect", nullptr},
+    {"PixesEffect", lua_register_cocos2dx_orvane_PixesEffect},
     {"SocketManager", nullptr},
     {"FrameData", lua_register_cocos2dx_orvane_FrameData},
     {"DownManager", lua_register_cocos2dx_orvane_DownManager},
@@ -20,7 +20,7 @@ const std::array<OrvaneClassSlot, 28> kSlots = {{
     {"LuaEventListener", lua_register_cocos2dx_orvane_LuaEventListener},
     {"GuiTabGroup", lua_register_cocos2dx_orvane_GuiTabGroup},
     {"GuiTextTyper", lua_register_cocos2dx_orvane_GuiTextTyper},
-    {"GhostManager", nullptr},
+    {"GhostManager", lua_register_cocos2dx_orvane_GhostManager},
     {"BinManager", lua_register_cocos2dx_orvane_BinManager},
     {"PixesMap", lua_register_cocos2dx_orvane_PixesMap},
     {"SpriteManager", lua_register_cocos2dx_orvane_SpriteManager},
