@@ -35,6 +35,15 @@ protected:
                         k->kept.reset(a);
                     },
                     cocos2d::LuaOwned(1))
+                // Keeps the array only while it holds none.
+                .method(
+                    "takeIfEmpty",
+                    [](Keeper* k, ByteArray* a) {
+                        ++k->takes;
+                        if (!k->kept) k->kept.reset(a);
+                    },
+                    cocos2d::LuaOwned(1),
+                    cocos2d::LuaOwnedWhen([](void* self, lua_State*) { return !static_cast<Keeper*>(self)->kept; }))
                 .method("takes", [](Keeper* k) { return k->takes; });
         }
         lua_pop(L, 1);
@@ -62,6 +71,20 @@ TEST_F(KitAdditionsTest, AHandOverTakesScriptOwnedObjectsOrNilAndRefusesBorrowed
 
     run("assert(k:take(nil) == k and k:takes() == 2)");
     EXPECT_TRUE(log.contains("Warning: Keeper:take argument 2 is invalid native object(nullptr)"));
+}
+
+TEST_F(KitAdditionsTest, AnObjectTheCalleeWillNotKeepStaysTheScripts)
+{
+    const long long before = LuaBindingCatalog::liveObjects("ByteArray");
+    run("k = cc.Keeper:new(); a = cc.ByteArray:build(8); b = cc.ByteArray:build(8)");
+    run("assert(k:takeIfEmpty(a) == k and k:takeIfEmpty(b) == k and k:takes() == 2)");
+    EXPECT_EQ(before + 1, LuaBindingCatalog::liveObjects("ByteArray")) << "b is still the script's";
+    // The script's collector frees b (LeakSanitizer would report it otherwise); a stays the keeper's.
+    run("b = nil; a = nil");
+    collectGarbage();
+    EXPECT_EQ(before, LuaBindingCatalog::liveObjects("ByteArray"));
+    run("k = nil");
+    collectGarbage();
 }
 
 TEST_F(KitAdditionsTest, NativeCallsAreCountedOnlyWhenMade)

@@ -191,13 +191,13 @@ TEST_F(ConnectTest, StopDuringAThreadConnectLeavesNoSocket)
     testsupport::LogCapture log;
     startAsync("127.0.0.1", server.port());
     manager->stopSocket();
-    // The thread still connects; its completion must close what it made.
+    // The thread still connects; its completion must close what it made and
+    // call nothing: the stop dropped the callback.
     ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.empty(); }));
-    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
-    EXPECT_EQ(std::vector<int>{0}, callbackResults);
+    ASSERT_TRUE(stepUntil([&] { return log.contains("its socket is closed"); }));
+    EXPECT_TRUE(callbackResults.empty());
     EXPECT_FALSE(manager->checkSocket());
     EXPECT_TRUE(server.waitUntil([](const auto& r) { return r[0].closedByClient; }));
-    EXPECT_TRUE(log.contains("its socket is closed"));
 
     server.sendFrame(testMessage(0x3003, {}));
     for (int i = 0; i < 5; ++i) stepFrame();
@@ -208,12 +208,13 @@ TEST_F(ConnectTest, ANewerStartWinsOverAThreadConnectStillInFlight)
 {
     auto& first = startServer();
     auto& second = startServer();
+    testsupport::LogCapture log;
     std::vector<int> late;
     startAsync("127.0.0.1", first.port(), &late);
     manager->stopSocket();
     startAsync("127.0.0.1", second.port());
-    ASSERT_TRUE(stepUntil([&] { return !late.empty() && !callbackResults.empty(); }));
-    EXPECT_EQ(std::vector<int>{0}, late);
+    ASSERT_TRUE(stepUntil([&] { return log.contains("its socket is closed") && !callbackResults.empty(); }));
+    EXPECT_TRUE(late.empty()) << "the stopped connect's callback was called";
     EXPECT_EQ(std::vector<int>{1}, callbackResults);
     EXPECT_TRUE(first.waitUntil([](const auto& r) { return !r.empty() && r[0].closedByClient; }));
 
@@ -226,10 +227,11 @@ TEST_F(ConnectTest, SyncStartDuringAThreadConnectKeepsTheSyncSocket)
 {
     auto& first = startServer();
     auto& second = startServer();
+    testsupport::LogCapture log;
     startAsync("127.0.0.1", first.port());
     ASSERT_TRUE(connect(second));
-    ASSERT_TRUE(stepUntil([&] { return !callbackResults.empty(); }));
-    EXPECT_EQ(std::vector<int>{0}, callbackResults);
+    ASSERT_TRUE(stepUntil([&] { return log.contains("ended after a stop or a newer start"); }));
+    EXPECT_TRUE(callbackResults.empty()) << "the superseded connect's callback was called";
     sendMessage(0x2003, {});
     stepFrame();
     EXPECT_TRUE(serverGot(second, 0x2003));

@@ -50,6 +50,10 @@
 // - An argument named by LuaOwned must be an object the script owns (or nil):
 //   a borrowed one is refused with a log line naming the signature and the
 //   position, the native call is not made and the row returns its argument 1.
+// - LuaOwnedWhen(test) with LuaOwned: test(self, L), asked before the call
+//   with the arguments still on the stack, tells whether the callee will keep
+//   them; when it will not (a slot already taken), the script keeps owning
+//   them and the call is still made.
 // - placeholder(name) registers a function that checks nothing, does nothing
 //   and returns no value.
 // Every class and row is recorded in LuaBindingCatalog (see there).
@@ -554,9 +558,13 @@ constexpr int kRefused = -2;
 
 // ----------------------------------------------------------- row options
 
+// Whether the callee of a row with owned arguments will keep them.
+using LuaKeepsTest = bool (*)(void* self, lua_State* L);
+
 struct RowOptions {
     unsigned owned = 0;  // bit i: script argument i (1 = first after self)
     int expecting = -1;  // replaces the smallest accepted count in the text
+    LuaKeepsTest keeps = nullptr; // null: the callee always keeps them
 };
 
 } // namespace luakit
@@ -589,10 +597,16 @@ struct LuaExpectingT {
 };
 inline LuaExpectingT LuaExpecting(int count) { return LuaExpectingT{count}; }
 
+struct LuaOwnedWhenT {
+    luakit::LuaKeepsTest keeps;
+};
+inline LuaOwnedWhenT LuaOwnedWhen(luakit::LuaKeepsTest keeps) { return LuaOwnedWhenT{keeps}; }
+
 namespace luakit {
 
 inline void applyOption(RowOptions& o, const LuaOwnedT& owned) { o.owned |= owned.mask; }
 inline void applyOption(RowOptions& o, const LuaExpectingT& e) { o.expecting = e.count; }
+inline void applyOption(RowOptions& o, const LuaOwnedWhenT& w) { o.keeps = w.keeps; }
 template <class... D>
 void applyOption(RowOptions&, const LuaDefaultsT<D...>&) {}
 
@@ -625,6 +639,7 @@ struct Candidate<F, LuaDefaultsT<D...>> {
     std::tuple<D...> defaults;
     unsigned owned = 0;
     std::string userType; // the class being declared, for `new` results
+    LuaKeepsTest keeps = nullptr;
 
     using Traits = FnTraits<F>;
     using AllArgs = typename Traits::Args;
@@ -728,7 +743,8 @@ struct CandidateRunner {
                     return kRefused;
                 }
             }
-            for (int i = 1; i <= count && i < 32; ++i) {
+            const bool kept = !c.keeps || c.keeps(self, L);
+            for (int i = 1; kept && i <= count && i < 32; ++i) {
                 if (c.owned & (1u << i)) LuaBindingCatalog::endScriptOwnership(L, 1 + i);
             }
         }
@@ -961,6 +977,7 @@ struct LuaCandidateT {
     F fn;
     Defaults defaults;
     unsigned owned = 0;
+    luakit::LuaKeepsTest keeps = nullptr;
 };
 
 // One alternative of an overloaded row, with its own options.
@@ -970,7 +987,7 @@ auto LuaCandidate(F fn, Opts... opts)
     using Defaults = typename luakit::DefaultsOf<Opts...>::type;
     luakit::RowOptions o;
     (luakit::applyOption(o, opts), ...);
-    return LuaCandidateT<F, Defaults>{fn, luakit::DefaultsOf<Opts...>::get(opts...), o.owned};
+    return LuaCandidateT<F, Defaults>{fn, luakit::DefaultsOf<Opts...>::get(opts...), o.owned, o.keeps};
 }
 
 template <class... Cs>
@@ -1121,7 +1138,7 @@ private:
     template <class F, class Defaults>
     auto toCandidate(const LuaCandidateT<F, Defaults>& c)
     {
-        luakit::Candidate<F, Defaults> out{c.fn, c.defaults.values, c.owned, _userType};
+        luakit::Candidate<F, Defaults> out{c.fn, c.defaults.values, c.owned, _userType, c.keeps};
         return out;
     }
 

@@ -263,9 +263,11 @@ void SocketManager::stopSocket(bool /*flag*/)
 {
     _stopped = true;
     if (_active) _active->Reset();
-    // A connect still in flight becomes stale: its completion closes its socket.
+    // A connect still in flight becomes stale: its completion closes its
+    // socket and calls no callback.
     ++_generation;
     _connecting = false;
+    _link->callbacks.clear();
 }
 
 bool SocketManager::checkSocket() { return _active && _active->IsAlive(); }

@@ -8,9 +8,9 @@ namespace {
 // The order is fixed: later classes fill their slot, never reorder.
 const std::array<OrvaneClassSlot, 28> kSlots = {{
     {"ByteArray", lua_register_cocos2dx_orvane_ByteArray},
-    {"NetGhost", nullptr},
+    {"NetGhost", lua_register_cocos2dx_orvane_NetGhost},
     {"PixesEffect", lua_register_cocos2dx_orvane_PixesEffect},
-    {"SocketManager", nullptr},
+    {"SocketManager", lua_register_cocos2dx_orvane_SocketManager},
     {"FrameData", lua_register_cocos2dx_orvane_FrameData},
     {"DownManager", lua_register_cocos2dx_orvane_DownManager},
     {"PixesGhost", nullptr},

@@ -7,7 +7,7 @@ namespace {
 // Filling a slot is naming the method's binding function here.
 const std::array<OrvaneExtraSlot, 3> kExtras = {{
     {"GuiTabGroup", "addTabEventListener", lua_cocos2dx_GuiTabGroup_addTabEventListener},
-    {"SocketManager", "startSocketAsync", nullptr},
+    {"SocketManager", "startSocketAsync", lua_cocos2dx_SocketManager_startSocketAsync},
     {"CacheManager", "asyncLoadAndListener", lua_cocos2dx_CacheManager_asyncLoadAndListener},
 }};
 

@@ -18,6 +18,7 @@ void addManualBinding(lua_State* L, const char* className, const char* method, i
 
 // The extra methods, one binding function each.
 int lua_cocos2dx_GuiTabGroup_addTabEventListener(lua_State* L);
+int lua_cocos2dx_SocketManager_startSocketAsync(lua_State* L);
 
 struct OrvaneExtraSlot {
     const char* className;

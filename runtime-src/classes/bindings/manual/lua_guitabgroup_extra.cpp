@@ -29,11 +29,9 @@ int lua_cocos2dx_GuiTabGroup_addTabEventListener(lua_State* L)
     auto* self = manualbinding::extraSelfOrRaise<GuiTabGroup>(L, "GuiTabGroup", method);
     const int count = lua_gettop(L) - 1;
     if (count != 1) return manualbinding::raiseExtraWrongCount(L, "GuiTabGroup", method, count, 1);
-    const int handler = manualbinding::extraHandlerOrRaise(L, 2, method);
     // The listener owns its reference to the function: replacing the listener
     // or the group's death releases it.
-    std::shared_ptr<LuaHandlerRef> function = LuaHandlerRef::copyOf(handler);
-    cocos2d::LuaStack::releaseFunction(L, handler);
+    std::shared_ptr<LuaHandlerRef> function = manualbinding::extraFunctionOrRaise(L, 2, method);
     self->addTabEventListener([function](cocos2d::Ref* tab) { tabListenerToLua(function, tab); });
     return 0;
 }

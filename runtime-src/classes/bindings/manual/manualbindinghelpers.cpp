@@ -59,6 +59,14 @@ int extraHandlerOrRaise(lua_State* L, int lo, const char* method)
     return cocos2d::LuaStack::retainFunction(L, lo);
 }
 
+std::shared_ptr<cocos2d::LuaHandlerRef> extraFunctionOrRaise(lua_State* L, int lo, const char* method)
+{
+    const int handler = extraHandlerOrRaise(L, lo, method);
+    std::shared_ptr<cocos2d::LuaHandlerRef> function = cocos2d::LuaHandlerRef::copyOf(handler);
+    cocos2d::LuaStack::releaseFunction(L, handler);
+    return function;
+}
+
 const char* extraStringOrRaise(lua_State* L, int lo, const char* method)
 {
     if (lua_isnil(L, lo)) return "";

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 
 #include "scripting/lua/cclua.h"
+#include "scripting/lua/luahandlerref.h"
 
 namespace manualbinding {
 
@@ -73,6 +75,10 @@ int raiseExtraWrongCount(lua_State* L, const char* className, const char* method
 
 // Argument lo as a handler id; raises the argument error unless it is a function.
 int extraHandlerOrRaise(lua_State* L, int lo, const char* method);
+
+// Argument lo as the function a native callback owns: a reference of its own,
+// released with the callback's last copy. Raises as extraHandlerOrRaise.
+std::shared_ptr<cocos2d::LuaHandlerRef> extraFunctionOrRaise(lua_State* L, int lo, const char* method);
 
 // Argument lo as a text (nil reads "", a number its text); raises the argument
 // error for other values. The text stays valid while the argument is on the stack.
