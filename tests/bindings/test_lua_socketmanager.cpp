@@ -76,6 +76,15 @@ TEST_F(LuaSocketManagerTest, ASyncConnectSendsWhatTheScriptWroteByteExact)
     EXPECT_TRUE(popped);
     EXPECT_EQ("false", eval("m:getRecvByte()"));
 
+    // A message too long for one frame is refused with a line, not sent.
+    testsupport::LogCapture log;
+    run("local out = m:getSendByteArray() for i = 1, 3300 do out:writeInt(i) end m:sendPacket() "
+        "assert(out:getLen() == 0) m:onUpdate()");
+    EXPECT_TRUE(log.contains("SocketManager::sendPacket: the message of 13200 bytes cannot be framed, not sent"));
+    run("m:getSendByteArray():writeShort(0x7125) m:sendPacket() m:onUpdate()");
+    ASSERT_TRUE(server.waitUntil([](const auto& r) { return r[0].frames.size() == 2; }));
+    EXPECT_FALSE(server.connection(0).badFrame);
+
     // stopSocket(true) is stopSocket(): the connection closes.
     run("assert(m:stopSocket(true) == m and not m:checkSocket())");
     EXPECT_TRUE(server.waitUntil([](const auto& r) { return r[0].closedByClient; }));

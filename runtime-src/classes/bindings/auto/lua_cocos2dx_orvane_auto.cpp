@@ -32,7 +32,7 @@ const std::array<OrvaneClassSlot, 28> kSlots = {{
     {"PixesMainAvatar", nullptr},
     {"AnimManager", lua_register_cocos2dx_orvane_AnimManager},
     {"CacheManager", lua_register_cocos2dx_orvane_CacheManager},
-    {"NetClient", nullptr},
+    {"NetClient", lua_register_cocos2dx_orvane_NetClient},
     {"HtmlNode", lua_register_cocos2dx_orvane_HtmlNode},
     {"HtmlParser", lua_register_cocos2dx_orvane_HtmlParser},
 }};
