@@ -99,9 +99,18 @@ protected:
         lua_setglobal(L, "dead");
         for (const Row* r : scriptapi::classRows(cls)) {
             if (r->isNew() && r->result == cls) {
+                // An object argument is a fresh one of its class when the
+                // class makes one (kept in a global: obj may point at it).
                 std::vector<std::string> args;
                 for (const auto& a : r->overloads[0]) {
-                    if (!a.optional) args.push_back(validValue(a.word));
+                    if (a.optional) continue;
+                    if (isObjectWord(a.word) && a.word.find('.') == std::string::npos) {
+                        const std::string kept = "subjectArg" + std::to_string(args.size() + 1);
+                        run(kept + " = cc." + a.word + " and cc." + a.word + ":new() or nil");
+                        args.push_back(kept);
+                    } else {
+                        args.push_back(validValue(a.word));
+                    }
                 }
                 run("obj = cc." + cls + ":new(" + join(args) + ")");
                 return eval("obj") != "nil";
