@@ -243,8 +243,7 @@ TEST_F(LuaGhostTest, NoFreeCellInReachGivesMinusOne)
 {
     Cells all;
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x)
-            all.push_back({x, y});
+        for (int x = 0; x < 6; ++x) all.push_back({x, y});
     installMapBlocking(6, 6, all);
     addRealOwn(2, 2);
     EXPECT_EQ("-1,-1", eval("cell(me:bfsFindOKPos({x = 2, y = 2}, 0))"));
@@ -347,6 +346,24 @@ TEST_F(LuaGhostTest, ScriptMadeAvatarsCollectedWhileAttachedLeaveNothingBehind)
     runFor(3.0f, 0.05f);
     run("pcall(function() kept:setStop() end)");
     run("kept = nil");
+}
+
+TEST_F(LuaGhostTest, AnObjectKeepsTheRecordItWasMadeFor)
+{
+    run(R"(
+        local function made(class)
+            local rec = cc.NetGhost:new() rec:setNetValue(0, 41) rec:setNetValue(1, 502)
+            return class:new(rec)
+        end
+        g, a, m = made(cc.PixesGhost), made(cc.PixesAvatar), made(cc.PixesMainAvatar)
+        collectgarbage('collect') collectgarbage('collect')
+    )");
+    EXPECT_EQ("502 41 41", eval("g:NetAttr(1) .. ' ' .. a:NetAttr(0) .. ' ' .. m:PAttr(0)"));
+    EXPECT_EQ("NetGhost", eval("tolua.type(a:getNetGhost())"));
+    // The wrapped `new` raises the row's own texts.
+    EXPECT_EQ("PixesAvatar:PixesAvatar has wrong number of arguments: 2, was expecting 1 \n",
+              raised("cc.PixesAvatar:new(nil, 1)"));
+    run("g, a, m = nil, nil, nil collectgarbage('collect') collectgarbage('collect')");
 }
 
 TEST_F(LuaGhostTest, NewWithoutARecord)

@@ -8,7 +8,14 @@
 #include "cocos2d.h"
 #include "net/netclient.h"
 
+struct lua_State;
+
 namespace ghostscript {
+
+// Wraps `new` of the class table on top of the stack so that the record
+// given to it lives as long as the object made: the object keeps a pointer to
+// it, and a record the script made would otherwise be collected first.
+void keepRecordOfNew(lua_State* L);
 
 // Tables of the avatar hold eight directions: a larger one from a script is
 // taken as the fallback direction, as the message decoder takes the server's.

@@ -102,5 +102,8 @@ int lua_register_cocos2dx_orvane_PixesAvatar(lua_State* L)
             LuaDefaults(-1))
         .method("setPAttr", &PixesAvatar::setPAttr)
         .method("handleNotifyForceMove", &ghostscript::handleNotifyForceMove<PixesAvatar>);
+    lua_getfield(L, -1, "PixesAvatar");
+    ghostscript::keepRecordOfNew(L);
+    lua_pop(L, 1);
     return 1;
 }

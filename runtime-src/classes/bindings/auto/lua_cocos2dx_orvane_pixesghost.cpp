@@ -41,5 +41,8 @@ int lua_register_cocos2dx_orvane_PixesGhost(lua_State* L)
     // (it overwrites this entry); traps have no script class of their own.
     cocos2d::LuaTypeRegistry::registerClass(typeid(PixesItem), "PixesGhost", "PixesGhost");
     cocos2d::LuaTypeRegistry::registerClass(typeid(PixesTrap), "PixesGhost", "PixesGhost");
+    lua_getfield(L, -1, "PixesGhost");
+    ghostscript::keepRecordOfNew(L);
+    lua_pop(L, 1);
     return 1;
 }

@@ -42,5 +42,8 @@ int lua_register_cocos2dx_orvane_PixesMainAvatar(lua_State* L)
         .method("handleNotifyForceMove", &ghostscript::handleNotifyForceMove<PixesMainAvatar>)
         .method("isReachedTarget", &PixesMainAvatar::isReachedTarget)
         .method("findingTouchMove", &PixesMainAvatar::findingTouchMove);
+    lua_getfield(L, -1, "PixesMainAvatar");
+    ghostscript::keepRecordOfNew(L);
+    lua_pop(L, 1);
     return 1;
 }
