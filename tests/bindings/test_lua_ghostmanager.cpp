@@ -301,3 +301,49 @@ TEST_F(LuaGhostManagerTest, ACollectedScriptManagerLeavesNoFrameListener)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LuaGhostManagerTest, AnItemFromTheManagerAndOneMadeByTheScript)
+{
+    manager()->setGhostFactory(nullptr);
+    NetGhost* record = addGhost(77, 503, 3, 4);
+    record->setNetAttr(43, 5);
+    run("gm:attach(layer); it = gm:getPixesGhostByID(77)");
+    EXPECT_EQ("PixesItem", eval("tolua.type(it)"));
+    EXPECT_EQ("nil", eval("gm:getPixesAvatarByID(77)"));
+    EXPECT_EQ("true", eval("it:setLogicPosition(6, 2) == it"));
+    EXPECT_EQ(cellPixel(6, 2), manager()->getPixesGhostByID(77)->getSprite()->getPosition());
+    EXPECT_EQ("true", eval("it:getSprite() ~= nil"));
+
+    // The defaults of addEffect: the name is listed either way.
+    EXPECT_EQ("true", eval("it:addEffect('glow', 7, 2) == it and it:isEffect('glow')"));
+    run("it:addEffect('full', 7, 2, {x = 0, y = 0}, 4, 0, 4, false)");
+    EXPECT_EQ("false", eval("it:remEffect('glow'):isEffect('glow')"));
+    EXPECT_EQ("true", eval("it:isEffect('full')"));
+
+    // The name script runs inside the row, which still returns the item.
+    run(R"(
+        named = 0
+        function set_item_name(id, label)
+            named = named + id
+            for i = 1, 20 do local _ = cc.PixesEffect:new(7) end
+            collectgarbage('collect')
+            return 0
+        end
+    )");
+    EXPECT_EQ("true", eval("it:setItemName() == it"));
+    EXPECT_EQ("77", eval("named"));
+
+    // Made by the script: nil gives an item without a record; attach(nil) is refused.
+    EXPECT_EQ("PixesItem:PixesItem has wrong number of arguments: 0, was expecting 1 \n",
+              raised("local _ = cc.PixesItem.new(nil)"));
+    run("own = cc.PixesItem:new(nil)");
+    EXPECT_EQ("0", eval("own:getLogicX()"));
+    EXPECT_EQ("true", eval("own:attach(nil) == own and own:getSprite():getParent() == nil"));
+    EXPECT_EQ("true", eval("own:attach(layer):detach() == own"));
+    run("own = nil");
+    collectGarbage();
+}
+
+} // namespace

@@ -108,7 +108,7 @@ TEST_F(LuaGhostSessionTest, AnnouncedGhostsAnswerThroughTheBaseTableAsTheirRunTi
         const char* expected; // the five answers, joined by spaces
     };
     const Case cases[] = {
-        {"tolua.type(o)", "PixesMainAvatar PixesAvatar PixesAvatar PixesGhost PixesGhost"},
+        {"tolua.type(o)", "PixesMainAvatar PixesAvatar PixesAvatar PixesItem PixesGhost"},
         {"cc.PixesGhost.getType(o)", "999 501 502 503 509"},
         {"cc.PixesGhost.NetAttr(o, 1)", "999 501 502 503 509"},
         {"cc.PixesGhost.NetAttr(o, 65536 + 1)", "999 501 502 503 509"},
@@ -148,7 +148,7 @@ TEST_F(LuaGhostSessionTest, AnnouncedGhostsAnswerThroughTheBaseTableAsTheirRunTi
     const Refusal refusals[] = {
         {"item:PAttr(0)", nullptr},
         {"cc.PixesAvatar.PAttr(item, 0)",
-         "error in function 'lua_cocos2dx_orvane_PixesAvatar_PAttr'.\n     argument #1 is 'PixesGhost'; "
+         "error in function 'lua_cocos2dx_orvane_PixesAvatar_PAttr'.\n     argument #1 is 'PixesItem'; "
          "'PixesAvatar' expected.\n"},
         {"cc.PixesAvatar.getSprite(trap)",
          "error in function 'lua_cocos2dx_orvane_PixesAvatar_getSprite'.\n     argument #1 is 'PixesGhost'; "

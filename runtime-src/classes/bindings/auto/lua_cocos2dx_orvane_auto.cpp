@@ -14,7 +14,7 @@ const std::array<OrvaneClassSlot, 28> kSlots = {{
     {"FrameData", lua_register_cocos2dx_orvane_FrameData},
     {"DownManager", lua_register_cocos2dx_orvane_DownManager},
     {"PixesGhost", lua_register_cocos2dx_orvane_PixesGhost},
-    {"PixesItem", nullptr},
+    {"PixesItem", lua_register_cocos2dx_orvane_PixesItem},
     {"AstarPath", lua_register_cocos2dx_orvane_AstarPath},
     {"YvMsg", lua_register_cocos2dx_orvane_YvMsg},
     {"LuaEventListener", lua_register_cocos2dx_orvane_LuaEventListener},
