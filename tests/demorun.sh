@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs scripts/run without a display on the build folder $2 and checks what it
+# leaves: the client saw both server addresses, the screenshot exists, and the
+# run's temporary folder (servers' output, writable folder) is gone, which
+# happens only once both servers were stopped.
+set -uo pipefail
+root=$1
+build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+
+output=$(env -u DISPLAY TMPDIR="$work/tmp" BUILD_DIR="$build" SCREENSHOT="$work/shot.png" "$root/scripts/run" 2>&1)
+status=$?
+echo "$output"
+fail() {
+  echo "demorun: $1" >&2
+  exit 1
+}
+[ "$status" = 0 ] || fail "scripts/run exited with $status"
+grep -Eq 'demo: game server 127\.0\.0\.1:[0-9]+, artwork from http://127\.0\.0\.1:[0-9]+/' <<<"$output" ||
+  fail "the title screen did not report the servers"
+! grep -q 'LUA ERROR' <<<"$output" || fail "the log holds a script error"
+[ -s "$work/shot.png" ] || fail "no screenshot"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the run left $(ls "$work/tmp")"
+echo "demorun: passed"
