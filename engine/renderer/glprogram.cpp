@@ -52,13 +52,19 @@ void main()
 const char* kTexelFunction = "cc_texel";
 constexpr int kSlots = Renderer::MAX_TEXTURE_SLOTS;
 
-// The declarations a cc_texel program gets ahead of its own source. Every
+// The declarations a cc_texel program gets ahead of its own source; the
+// one-slot form reads unit 0 only. Every
 // vertex of a quad carries the same slot, so the interpolated value is that
 // slot give or take rounding: the branches compare against half-way values
 // and the index rounds.
-std::string texelPrelude(GLProgram::TextureLookup lookup)
+std::string texelPrelude(GLProgram::TextureLookup lookup, bool oneSlot)
 {
     std::string text = "varying float v_texSlot;\n";
+    if (oneSlot) {
+        text += "uniform sampler2D CC_Texture0;\n";
+        text += "vec4 cc_texel(vec2 uv)\n{\n    return texture2D(CC_Texture0, uv);\n}\n";
+        return text;
+    }
     if (lookup == GLProgram::TextureLookup::INDEXED) {
         text += "uniform sampler2D CC_Textures[" + std::to_string(kSlots) + "];\n";
         text += "vec4 cc_texel(vec2 uv)\n{\n    return texture2D(CC_Textures[int(v_texSlot + 0.5)], uv);\n}\n";
@@ -172,27 +178,22 @@ GLProgram::~GLProgram() { releaseGL(); }
 void GLProgram::releaseGL()
 {
     // A program of another (perhaps destroyed) context cannot be deleted here.
-    if (_program != 0 && _context == glXGetCurrentContext() && _contextSerial == s_contextSerial) {
-        glDeleteProgram(_program);
+    const bool current = _context == glXGetCurrentContext() && _contextSerial == s_contextSerial;
+    for (Build& build : _builds) {
+        if (build.program != 0 && current) glDeleteProgram(build.program);
+        build = Build();
     }
-    _program = 0;
     _context = nullptr;
-    _projectionLocation = -1;
-    _projectionSet = false;
     _builtLookup = TextureLookup::AUTO;
 }
 
-bool GLProgram::build(TextureLookup lookup)
+unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lookup, bool oneSlot, Build& out)
 {
-    const bool texel = _textureSlots > 1;
     GLuint vertex = compileShader(GL_VERTEX_SHADER, _vertexSource, "vertex");
-    GLuint fragment =
-        vertex ? compileShader(GL_FRAGMENT_SHADER,
-                               texel ? withPrelude(_fragmentSource, texelPrelude(lookup)) : _fragmentSource, "fragment")
-               : 0;
+    GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, fragmentSource, "fragment") : 0;
     if (!vertex || !fragment) {
         if (vertex) glDeleteShader(vertex);
-        return false;
+        return 0;
     }
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
@@ -213,30 +214,41 @@ bool GLProgram::build(TextureLookup lookup)
         glGetProgramInfoLog(program, static_cast<GLsizei>(info.size()), nullptr, info.data());
         log("GLProgram::build: program %s does not link: %s", _name.c_str(), info.data());
         glDeleteProgram(program);
-        return false;
+        return 0;
     }
-    _program = program;
-    _context = glXGetCurrentContext();
-    _contextSerial = s_contextSerial;
-    _lookupSerial = s_lookupSerial;
-    _builtLookup = texel ? lookup : TextureLookup::AUTO;
-    _projectionLocation = glGetUniformLocation(program, UNIFORM_NAME_P_MATRIX);
-    _projectionSet = false;
+    out = Build();
+    out.program = program;
+    out.projectionLocation = glGetUniformLocation(program, UNIFORM_NAME_P_MATRIX);
     // Slot i reads texture unit i; set once, the units never move.
     glUseProgram(program);
-    for (int i = 0; i < (texel ? kSlots : 1); ++i) {
-        const std::string name = texel && lookup == TextureLookup::INDEXED
+    const int samplers = _textureSlots > 1 && !oneSlot ? kSlots : 1;
+    for (int i = 0; i < samplers; ++i) {
+        const std::string name = samplers > 1 && lookup == TextureLookup::INDEXED
                                      ? "CC_Textures[" + std::to_string(i) + "]"
                                      : "CC_Texture" + std::to_string(i);
         const GLint location = glGetUniformLocation(program, name.c_str());
         if (location >= 0) glUniform1i(location, i);
     }
+    return program;
+}
+
+bool GLProgram::build(TextureLookup lookup)
+{
+    const bool texel = _textureSlots > 1;
+    const std::string fragment = texel ? withPrelude(_fragmentSource, texelPrelude(lookup, false)) : _fragmentSource;
+    if (!link(fragment, lookup, false, _builds[FORM_ALL_SLOTS])) return false;
+    // Without its one-sampler form the program still draws, with every batch in the full form.
+    if (texel) link(withPrelude(_fragmentSource, texelPrelude(lookup, true)), lookup, true, _builds[FORM_ONE_SLOT]);
+    _context = glXGetCurrentContext();
+    _contextSerial = s_contextSerial;
+    _lookupSerial = s_lookupSerial;
+    _builtLookup = texel ? lookup : TextureLookup::AUTO;
     return true;
 }
 
 bool GLProgram::isBuiltForCurrentContext(const void* context) const
 {
-    return _program != 0 && _context == context && _contextSerial == s_contextSerial &&
+    return _builds[FORM_ALL_SLOTS].program != 0 && _context == context && _contextSerial == s_contextSerial &&
            _lookupSerial == s_lookupSerial;
 }
 
@@ -279,15 +291,16 @@ bool GLProgram::prepare()
     return buildForCurrentContext();
 }
 
-bool GLProgram::use(const float* projection)
+bool GLProgram::use(const float* projection, int textureCount)
 {
     if (!buildForCurrentContext()) return false;
-    glUseProgram(_program);
-    if (projection && _projectionLocation >= 0 &&
-        (!_projectionSet || std::memcmp(projection, _projection, sizeof(_projection)) != 0)) {
-        glUniformMatrix4fv(_projectionLocation, 1, GL_FALSE, projection);
-        std::memcpy(_projection, projection, sizeof(_projection));
-        _projectionSet = true;
+    Build& build = _builds[formFor(textureCount)];
+    glUseProgram(build.program);
+    if (projection && build.projectionLocation >= 0 &&
+        (!build.projectionSet || std::memcmp(projection, build.projection, sizeof(build.projection)) != 0)) {
+        glUniformMatrix4fv(build.projectionLocation, 1, GL_FALSE, projection);
+        std::memcpy(build.projection, projection, sizeof(build.projection));
+        build.projectionSet = true;
     }
     return true;
 }

@@ -14,7 +14,10 @@
 // Renderer::MAX_TEXTURE_SLOTS textures. The function and its samplers are
 // declared by the program itself: the source must not declare them. A
 // fragment shader that reads `CC_Texture0` instead is a one-texture program
-// (texture unit 0): its batches break on every texture change. A new program
+// (texture unit 0): its batches break on every texture change. A cc_texel
+// program also builds a one-sampler form of itself (cc_texel reads unit 0),
+// used for batches of a single texture: the same texel, without the per-pixel
+// choice of sampler, which software rasterisers pay for. A new program
 // is easiest made with createWithFragmentSource, which pairs a fragment
 // shader with the standard vertex shader.
 
@@ -59,11 +62,13 @@ public:
     bool prepare();
     // Makes the program current (building it first when needed) and sets the
     // projection (16 floats, column-major) when it differs from the last one
-    // set. false, logged once per build, when there is no context or the
-    // sources do not compile or link.
-    bool use(const float* projection);
-    // The GL program id of the current context's build; 0 when not built.
-    unsigned int getProgram() const { return _program; }
+    // set. A draw that reads one texture (textureCount 1) uses the
+    // one-sampler form of a cc_texel program. false, logged once per build,
+    // when there is no context or the sources do not compile or link.
+    bool use(const float* projection, int textureCount = 0);
+    // The GL program id of the current context's build for draws of
+    // `textureCount` textures (0: the program's own form); 0 when not built.
+    unsigned int getProgram(int textureCount = 0) const { return _builds[formFor(textureCount)].program; }
     // Whether the program uses a texture (the sampler is in its fragment source).
     bool usesTexture() const { return _usesTexture; }
     // Textures one draw call of this program can read: MAX_TEXTURE_SLOTS for
@@ -105,6 +110,21 @@ private:
     GLProgram(const GLProgram&) = delete;
     GLProgram& operator=(const GLProgram&) = delete;
 
+    // One GL program: the program's own form, or its one-sampler form.
+    struct Build {
+        unsigned int program = 0;
+        int projectionLocation = -1;
+        float projection[16] = {};
+        bool projectionSet = false;
+    };
+    enum { FORM_ALL_SLOTS = 0, FORM_ONE_SLOT = 1, FORMS = 2 };
+    int formFor(int textureCount) const
+    {
+        return textureCount == 1 && _textureSlots > 1 && _builds[FORM_ONE_SLOT].program != 0 ? FORM_ONE_SLOT
+                                                                                             : FORM_ALL_SLOTS;
+    }
+    unsigned int link(const std::string& fragment, TextureLookup lookup, bool oneSlot, Build& build);
+
     bool isBuiltForCurrentContext(const void* context) const;
     bool buildForCurrentContext();
     bool build(TextureLookup lookup);
@@ -115,10 +135,7 @@ private:
     std::string _name;
     bool _usesTexture = false;
     int _textureSlots = 0;
-    unsigned int _program = 0;
-    int _projectionLocation = -1;
-    float _projection[16] = {};
-    bool _projectionSet = false;
+    Build _builds[FORMS];
     TextureLookup _builtLookup = TextureLookup::AUTO;
     // The GL context the program was built in.
     const void* _context = nullptr;

@@ -161,6 +161,7 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
     // What this pass has set; texture uploads between frames bind on unit 0,
     // so nothing is assumed from an earlier frame.
     GLProgram* currentProgram = nullptr;
+    unsigned int currentName = 0;
     BlendFunc currentBlend;
     bool blendSet = false;
     bool blending = true;
@@ -172,9 +173,11 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
     for (const Renderer::Batch& batch : renderer.getBatches()) {
         GLProgram* program = batch.program;
         if (!program) continue;
-        if (program != currentProgram) {
-            if (!program->use(projection.m)) continue;
+        // A cc_texel program has a cheaper form for batches of one texture.
+        if (program != currentProgram || program->getProgram(batch.textureCount) != currentName) {
+            if (!program->use(projection.m, batch.textureCount)) continue;
             currentProgram = program;
+            currentName = program->getProgram(batch.textureCount);
         }
         if (batch.opaque != !blending) {
             blending = !batch.opaque;

@@ -1,6 +1,7 @@
 // Batches that span textures, drawn by the GL view under a private Xvfb
 // server: the frame must be the one that one draw call per run of one
-// texture gives (slot limit 1), in both forms of the texture lookup, with
+// texture gives (slot limit 1, drawn by the programs' one-sampler forms), in
+// both forms of the texture lookup, with
 // overlapping sprites of different textures, additive blending, the grey
 // program and colour layers breaking the batches.
 
@@ -119,6 +120,12 @@ TEST_F(BatchGLTest, SpanningTexturesDrawsTheSamePixelsAsOneTexturePerCall)
         ASSERT_FALSE(reference.empty()) << form;
         EXPECT_GT(referenceBatches, 300u) << form;
         EXPECT_LT(lastBatches, 80u) << form;
+        for (GLProgram* program :
+             {GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP),
+              grey}) {
+            EXPECT_NE(program->getProgram(1), 0u) << form << ": " << program->getName();
+            EXPECT_NE(program->getProgram(1), program->getProgram()) << form << ": " << program->getName();
+        }
         const long pixel = firstDifference(reference, spanning);
         EXPECT_EQ(pixel, -1) << form << ": first different pixel at x " << pixel % 1136 << ", y " << pixel / 1136;
     }
