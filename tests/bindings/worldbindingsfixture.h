@@ -8,32 +8,23 @@
 #include <functional>
 #include <string>
 
-#include "assets/resourcefetcher.h"
 #include "base/clock.h"
 #include "bindingsfixture.h"
 #include "framestepping.h"
-#include "loopbackhttp/httpserver.h"
 #include "mapfilewriter.h"
 #include "net/netclient.h"
-#include "tempfolder.h"
+#include "servedworld.h"
 
-class WorldBindingsTest : public BindingsTest {
+class WorldBindingsTest : public BindingsTest, protected testsupport::ServedWorld {
 protected:
     static constexpr int64_t START_MICROS = 1800000000000000;
+
+    WorldBindingsTest() : ServedWorld("quenmar-bindings") {}
 
     void SetUp() override
     {
         cocos2d::Clock::setManual(START_MICROS);
-        cocos2d::Director::destroyInstance();
-        director = cocos2d::Director::getInstance();
-        director->setOpenGLView(cocos2d::GLViewHeadless::createWithRect("bindings", cocos2d::Rect(0, 0, 1136, 640)));
-        director->runWithScene(cocos2d::Scene::create());
-        director->stepFrame(0.0f);
-        paths.redirect(root.path(), writable.path());
-        ASSERT_TRUE(server.start());
-        server.serveFolder(art.path());
-        ResourceFetcher::setBaseUrl(server.url("/"));
-        cocos2d::FileUtils::getInstance()->addSearchPath(ResourceFetcher::getInstance()->getRoot(), true);
+        ASSERT_TRUE(setUpWorld("bindings"));
         BindingsTest::SetUp();
     }
 
@@ -42,12 +33,7 @@ protected:
         NetClient::getInstance()->changeMap(nullptr);
         collectGarbage();
         BindingsTest::TearDown();
-        ResourceFetcher::destroyInstance();
-        ResourceFetcher::setBaseUrl("");
-        server.stop();
-        paths.restore();
-        cocos2d::Director::destroyInstance();
-        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+        tearDownWorld();
         cocos2d::Clock::useRealClock();
     }
 
@@ -67,11 +53,4 @@ protected:
 
     // The 3 x 2 map [1, 1, 2 / 2, 2, 2].
     static MapFileWriter edgeMap() { return MapFileWriter(3, 2, {{1, 2}, {2, 4}}); }
-
-    cocos2d::Director* director = nullptr;
-    testsupport::TempFolder root{"quenmar-bindings-root"};
-    testsupport::TempFolder writable{"quenmar-bindings-writable"};
-    testsupport::TempFolder art{"quenmar-bindings-art"};
-    testsupport::FilePathsRedirect paths;
-    loopback::HttpServer server;
 };

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/resourcefetcher.h"
 #include "cocos2d.h"
 #include "framestepping.h"
-#include "loopbackhttp/httpserver.h"
 #include "mapfilewriter.h"
-#include "tempfolder.h"
+#include "servedworld.h"
 #include "world/pixesmap.h"
 
 namespace maptest {
@@ -35,32 +33,14 @@ inline std::vector<int> states(const PixesMap& map)
     return out;
 }
 
-class MapTest : public ::testing::Test
+class MapTest : public ::testing::Test, protected testsupport::ServedWorld
 {
 protected:
-    void SetUp() override
-    {
-        cocos2d::Director::destroyInstance();
-        director = cocos2d::Director::getInstance();
-        director->setOpenGLView(cocos2d::GLViewHeadless::createWithRect("map test", cocos2d::Rect(0, 0, 1136, 640)));
-        director->runWithScene(cocos2d::Scene::create());
-        director->stepFrame(0.0f);
-        paths.redirect(root.path(), writable.path());
-        ASSERT_TRUE(server.start());
-        server.serveFolder(art.path());
-        ResourceFetcher::setBaseUrl(server.url("/"));
-        cocos2d::FileUtils::getInstance()->addSearchPath(ResourceFetcher::getInstance()->getRoot(), true);
-    }
+    MapTest() : ServedWorld("quenmar-map") {}
 
-    void TearDown() override
-    {
-        ResourceFetcher::destroyInstance();
-        ResourceFetcher::setBaseUrl("");
-        server.stop();
-        paths.restore();
-        cocos2d::Director::destroyInstance();
-        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
+    void SetUp() override { ASSERT_TRUE(setUpWorld("map test")); }
+
+    void TearDown() override { tearDownWorld(); }
 
     void frame(float dt = 1.0f / 60.0f) { director->stepFrame(dt); }
 
@@ -70,13 +50,6 @@ protected:
     {
         return testsupport::stepUntil([this] { frame(); }, done, std::chrono::seconds(30));
     }
-
-    cocos2d::Director* director = nullptr;
-    testsupport::TempFolder root{"quenmar-map-root"};
-    testsupport::TempFolder writable{"quenmar-map-writable"};
-    testsupport::TempFolder art{"quenmar-map-art"};
-    testsupport::FilePathsRedirect paths;
-    loopback::HttpServer server;
 };
 
 } // namespace maptest
