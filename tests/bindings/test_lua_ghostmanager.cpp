@@ -1,15 +1,21 @@
 // The ghost manager and effects from the scripts, on the world's effect set-up
 // (effect files, a 20 x 20 map, the shared manager): the rows' edge cases as
 // tables, effects handed to the manager and taken back by it, casts and the
-// script code they run, and script-made managers.
+// script code they run, script-made managers and items, and the ghosts a
+// loopback game server announces as the scripts meet them.
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../world/effectfixture.h"
+#include "../world/sessionfixture.h"
+#include "assets/animatesprite.h"
 #include "bindings/luamoduleregister.h"
 #include "logcapture.h"
 #include "scripting/lua/bindingkit.h"
 #include "scripting/lua/luabindingcatalog.h"
+#include "world/pixesavatar.h"
+#include "world/pixesitem.h"
 
 namespace {
 
@@ -344,6 +350,209 @@ TEST_F(LuaGhostManagerTest, AnItemFromTheManagerAndOneMadeByTheScript)
     EXPECT_EQ("true", eval("own:attach(layer):detach() == own"));
     run("own = nil");
     collectGarbage();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LuaGhostManagerTest, TheGuildFlagTakesABoolOrAnAvatarOfTheOwnGuild)
+{
+    manager()->setGhostFactory(nullptr);
+    run("gm:attach(layer)");
+    addGhost(9, GHOST_TYPE_MAIN_PLAYER, 2, 2)->setNetAttr(NetGhost::ATTR_GUILD, "Oak");
+    addGhost(31, GHOST_TYPE_PLAYER, 4, 4)->setNetAttr(NetGhost::ATTR_GUILD, "Oak");
+    auto* mate = manager()->getPixesAvatarByID(31);
+    ASSERT_NE(nullptr, mate);
+    ASSERT_NE(nullptr, mate->getDressSprite(0));
+    run("mate = gm:getPixesAvatarByID(31)");
+    auto hidden = [&] { return !mate->getDressSprite(0)->isVisible(); };
+
+    const std::string wrongCount =
+        "GhostManager:setHideGuildPlayer has wrong number of arguments: 1, was expecting 1 \n";
+    struct Case {
+        const char* argument;
+        bool flagBefore;
+        bool mateHiddenBefore; // set on the mate alone, apart from the flag
+        bool flagAfter;
+        bool mateHiddenAfter;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"true", false, false, true, true, false},
+        {"false", true, true, false, false, false},
+        {"nil", true, true, false, false, false},
+        // The avatar form shows or hides the mate by the stored flag and keeps it.
+        {"mate", false, true, false, false, false},
+        {"mate", true, false, true, true, false},
+        {"5", true, false, true, false, true},
+        {"'x'", false, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argument) + (c.flagBefore ? " with the flag on" : " with the flag off"));
+        manager()->setHideGuildPlayer(c.flagBefore);
+        run(std::string("mate:setHideAvatar(") + (c.mateHiddenBefore ? "true" : "false") + ")");
+        const std::string call = std::string("gm:setHideGuildPlayer(") + c.argument + ")";
+        if (c.refused) {
+            EXPECT_EQ(wrongCount, raised(call));
+        } else {
+            EXPECT_EQ("true", eval(call + " == gm"));
+        }
+        EXPECT_EQ(c.flagAfter, manager()->HideGuildPlayer());
+        EXPECT_EQ(c.mateHiddenAfter, hidden());
+    }
+}
+
+// Everything drawn of the effects on an item's root over the frames, one line
+// per frame: picture, shown rectangle, place and blend of each quad.
+std::string drawnOn(const cocos2d::Director* director, const cocos2d::Node* root)
+{
+    std::string out;
+    for (const auto& record : director->getRenderer()->getRecords()) {
+        if (!record.owner || record.owner->getParent() != root) continue;
+        if (record.textureKey.find("effect/") == std::string::npos) continue;
+        const auto& quad = record.quad;
+        out += record.textureKey.substr(record.textureKey.rfind('/') + 1) + " uv " +
+               std::to_string(quad.tl.texCoords.u) + "," + std::to_string(quad.tl.texCoords.v) + " at " +
+               std::to_string(record.position.x) + "," + std::to_string(record.position.y) + " blend " +
+               std::to_string(record.blendFunc.src) + "," + std::to_string(record.blendFunc.dst) + "; ";
+    }
+    return out + "\n";
+}
+
+TEST_F(LuaGhostManagerTest, AnItemsEffectWithItsDefaultsDrawsAsTheFullForm)
+{
+    // Every item stands in the same place; each plays the effect in one form.
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"defaults", "'e', 7, 2"},
+        {"full", "'e', 7, 2, {x = 0, y = 0}, 4, 0, 4, false"},
+        // Each argument changed once, so a wrong default would show.
+        {"pos", "'e', 7, 2, {x = 3, y = 0}, 4, 0, 4, false"},
+        {"dir", "'e', 7, 2, {x = 0, y = 0}, 3, 0, 4, false"},
+        {"loops", "'e', 7, 2, {x = 0, y = 0}, 4, 1, 4, false"},
+        {"delay", "'e', 7, 2, {x = 0, y = 0}, 4, 0, 2, false"},
+        {"additive", "'e', 7, 2, {x = 0, y = 0}, 4, 0, 4, true"},
+    };
+    run("items = {}");
+    std::map<std::string, cocos2d::Node*> roots;
+    for (const auto& [form, args] : forms) {
+        run("local it = cc.PixesItem:new(nil):attach(layer); it:addEffect(" + args + "); items['" + form + "'] = it");
+        lua_getglobal(L, "items");
+        lua_getfield(L, -1, form.c_str());
+        roots[form] = static_cast<PixesItem*>(tolua_tousertype(L, -1, nullptr))->getSprite();
+        lua_pop(L, 2);
+    }
+    // Three seconds: more than two rounds of the ten pictures at the default pace.
+    std::map<std::string, std::string> drawn;
+    for (int i = 0; i < 30; ++i) {
+        frame(0.1f);
+        for (const auto& [form, root] : roots) drawn[form] += drawnOn(director, root);
+    }
+    EXPECT_NE(std::string::npos, drawn["defaults"].find("700.png")) << "the effect was never drawn";
+    EXPECT_EQ(drawn["full"], drawn["defaults"]);
+    for (const auto& [form, args] : forms) {
+        if (form == "defaults" || form == "full") continue;
+        EXPECT_NE(drawn["full"], drawn[form]) << form << " drew as the defaults";
+    }
+    run("for _, it in pairs(items) do it:detach() end; items = nil");
+}
+
+TEST_F(LuaGhostManagerTest, AScriptMadeItemKeepsItsRecordAfterTheScriptDropsIt)
+{
+    const long long records = LuaBindingCatalog::liveObjects("NetGhost");
+    run(R"(
+        named = {}
+        function set_item_name(id, label) named[#named + 1] = id; return 0 end
+        local rec = cc.NetGhost:new():setNetValue(0, 41):setNetValue(1, 503):setNetValue(43, 1)
+        it = cc.PixesItem:new(rec)
+    )");
+    collectGarbage();
+    EXPECT_EQ(records + 1, LuaBindingCatalog::liveObjects("NetGhost"));
+    EXPECT_EQ("41 503", eval("it:NetAttr(0) .. ' ' .. it:getType()"));
+    EXPECT_EQ("true", eval("it:setItemName() == it and #named == 1 and named[1] == 41"));
+    EXPECT_EQ("41", eval("tostring(it:getNetGhost():NetAttr(0))"));
+    // The wrapped `new` raises the row's own texts.
+    EXPECT_EQ("PixesItem:PixesItem has wrong number of arguments: 2, was expecting 1 \n",
+              raised("cc.PixesItem:new(nil, 1)"));
+
+    // The record goes with the item, one collection after it.
+    run("it = nil");
+    collectGarbage();
+    collectGarbage();
+    EXPECT_EQ(records, LuaBindingCatalog::liveObjects("NetGhost"));
+}
+
+// ------------------------------------------------------------ session
+
+class LuaGhostManagerSessionTest : public LuaGhostManagerTest, protected worldtest::SessionPeers {
+protected:
+    void SetUp() override
+    {
+        LuaGhostManagerTest::SetUp();
+        GhostManager::getInstance()->setGhostFactory(nullptr);
+        run("gm:attach(layer)");
+        makeManager();
+        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(SessionPeers::manager->startSocket("127.0.0.1", game.port()));
+    }
+    void TearDown() override
+    {
+        stopSession();
+        LuaGhostManagerTest::TearDown();
+    }
+};
+
+TEST_F(LuaGhostManagerSessionTest, AnnouncedGhostsReachTheScriptsUnderTheirRunTimeClass)
+{
+    using worldtest::announce;
+    using worldtest::message;
+    GhostManager* ghosts = GhostManager::getInstance();
+    game.sendFrame(
+        worldtest::joined({message(0x7003, {{0, "Me"}, {2, 77}, {3, 6}, {4, 5}, {6, 10}}),
+                           announce(503, GHOST_TYPE_PLAYER, 3, 1), announce(501, GHOST_TYPE_MONSTER, 2, 5, 30001),
+                           announce(504, GHOST_TYPE_ITEM, 4, 1), announce(505, GHOST_TYPE_TRAP, 5, 1)}));
+    ASSERT_TRUE(testsupport::stepUntil([&] { frame(0.02f); },
+                                       [&] { return ghosts->getMainAvatar() && ghosts->getPixesGhostByID(505); },
+                                       std::chrono::seconds(30)));
+
+    // Each call: the type asked for, then the ghost as the script meets it.
+    run(R"(
+        met = {}
+        function walk(type, ghost)
+            met[#met + 1] = type .. ' ' .. tolua.type(ghost) .. ' ' .. ghost:getType() .. ' ' .. ghost:NetAttr(0)
+        end
+        function met_text() local t = table.concat(met, ', '); met = {}; return t end
+    )");
+    struct Case {
+        const char* code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"gm:foreachGhosts('walk') == gm and met_text()",
+         "0 PixesMainAvatar 999 77, 0 PixesAvatar 502 501, 0 PixesAvatar 501 503, 0 PixesItem 503 504, "
+         "0 PixesGhost 509 505"},
+        {"gm:foreachGhosts('walk', 503) == gm and met_text()", "503 PixesItem 503 504"},
+        {"gm:foreachGhosts('walk', 509) == gm and met_text()", "509 PixesGhost 509 505"},
+        {"gm:foreachGhosts('walk', 4242) == gm and met_text()", ""},
+        {"tolua.type(gm:getPixesGhostByID(77)) .. ' ' .. tolua.type(gm:getPixesGhostByID(503)) .. ' ' .. "
+         "tolua.type(gm:getPixesGhostByID(501)) .. ' ' .. tolua.type(gm:getPixesGhostByID(504)) .. ' ' .. "
+         "tolua.type(gm:getPixesGhostByID(505))",
+         "PixesMainAvatar PixesAvatar PixesAvatar PixesItem PixesGhost"},
+        {"tolua.type(gm:getPixesAvatarByID(77)) .. ' ' .. tolua.type(gm:getPixesAvatarByID(503))",
+         "PixesMainAvatar PixesAvatar"},
+        {"tostring(gm:getPixesAvatarByID(504)) .. ' ' .. tostring(gm:getPixesAvatarByID(505))", "nil nil"},
+        {"gm:getMainAvatar() == gm:getPixesGhostByID(77)", "true"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, eval(c.code)) << c.code;
+
+    // The selection event pushes every ghost too, the trap included.
+    run(R"(
+        function selected(flag, ghost) met[#met + 1] = flag .. ' ' .. tolua.type(ghost) end
+    )");
+    LuaEventListener::addLuaEventListener(GhostManager::EVENT_SELECT, "selected");
+    EXPECT_EQ("1 PixesMainAvatar, 0 PixesAvatar, 0 PixesAvatar, 0 PixesItem, 0 PixesGhost",
+              eval("gm:selectSomeOne(77) == gm and met_text()"));
+    LuaEventListener::remLuaEventListener(GhostManager::EVENT_SELECT);
 }
 
 } // namespace

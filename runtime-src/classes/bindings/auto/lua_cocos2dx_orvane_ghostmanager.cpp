@@ -74,11 +74,6 @@ void addEffect(GhostManager* manager, const HandedEffect& handed)
 // run-time class.
 int lua_register_cocos2dx_orvane_GhostManager(lua_State* L)
 {
-    // Classes of other slots that the rows take or give.
-    cocos2d::luaDeclareType<NetGhost>("NetGhost");
-    cocos2d::luaDeclareType<PixesGhost>("PixesGhost");
-    cocos2d::luaDeclareType<PixesAvatar>("PixesAvatar");
-    cocos2d::luaDeclareType<PixesMainAvatar>("PixesMainAvatar");
     LuaClass<GhostManager>(L, "GhostManager")
         .constructor<>()
         .method("selectSomeOne", [](GhostManager* g, unsigned id) { g->selectSomeOne(static_cast<int>(id)); })

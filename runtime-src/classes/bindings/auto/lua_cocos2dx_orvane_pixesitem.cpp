@@ -1,5 +1,6 @@
 #include <string>
 
+#include "bindings/auto/ghostscriptcalls.h"
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "net/netghost.h"
 #include "scripting/lua/cclua.h"
@@ -12,7 +13,7 @@ using cocos2d::Vec2;
 
 // An item lying on the map, with the functions of PixesGhost; the rows named
 // after its virtual operations call through the object. `new` with nil makes
-// an item without a record.
+// an item without a record; a record given lives as long as the item.
 int lua_register_cocos2dx_orvane_PixesItem(lua_State* L)
 {
     LuaClass<PixesItem>(L, "PixesItem", nullptr, "PixesGhost")
@@ -34,5 +35,8 @@ int lua_register_cocos2dx_orvane_PixesItem(lua_State* L)
         .method("remEffect", &PixesItem::remEffect)
         .method("detach", &PixesItem::detach)
         .method("setItemName", &PixesItem::setItemName);
+    lua_getfield(L, -1, "PixesItem");
+    ghostscript::keepRecordOfNew(L);
+    lua_pop(L, 1);
     return 1;
 }
