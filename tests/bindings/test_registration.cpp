@@ -1,5 +1,5 @@
 // The registered game classes against the API oracle: names, order, kinds,
-// bases and type-table entries of every class whose slot is filled, what
+// bases and type-table entries of every class, the whole count, what
 // exists without a table _G, and the registration of the extra methods.
 #include <set>
 #include <string>
@@ -40,7 +40,7 @@ TEST(ScriptApiOracle, HoldsTheWholeInterface)
     EXPECT_EQ(28u, scriptapi::classOrder().size());
 }
 
-TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
+TEST_F(BindingsTest, EverySlotRegistersItsClassAsTheOracleWritesIt)
 {
     const auto& slots = orvaneClassSlots();
     const std::vector<std::string> order = scriptapi::classOrder();
@@ -52,21 +52,18 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
     for (size_t i = 0; i < slots.size(); ++i) {
         const OrvaneClassSlot& slot = slots[i];
         EXPECT_EQ(order[i], slot.scriptName) << "slot " << i + 1;
-        if (!slot.registerClass) {
-            EXPECT_EQ("nil", eval(std::string("cc.") + slot.scriptName)) << "empty slot registered";
-            continue;
-        }
         SCOPED_TRACE(slot.scriptName);
+        ASSERT_NE(nullptr, slot.registerClass) << "slot " << i + 1 << " is empty";
         const cocos2d::LuaCatalogClass* c = LuaBindingCatalog::find(slot.scriptName);
         ASSERT_NE(nullptr, c);
         EXPECT_EQ(slot.scriptName, c->scriptName);
         EXPECT_EQ(scriptapi::classBase(slot.scriptName), c->base);
 
-        // Registered after every earlier filled slot.
+        // Registered after every earlier slot.
         auto at = std::find(registered.begin(), registered.end(), slot.scriptName);
         ASSERT_NE(registered.end(), at);
         const size_t index = static_cast<size_t>(at - registered.begin());
-        EXPECT_GE(index, lastIndex);
+        if (i > 0) EXPECT_GT(index, lastIndex);
         lastIndex = index;
 
         // Rows: names and kinds in order; the hand-written one is not generated.
@@ -88,19 +85,19 @@ TEST_F(BindingsTest, EveryFilledSlotRegistersItsClassAsTheOracleWritesIt)
         EXPECT_STREQ(slot.scriptName, LuaTypeRegistry::castName(slot.scriptName));
     }
 
-    // Once every class and extra has landed, the whole interface is there.
-    bool complete = true;
-    for (const OrvaneClassSlot& slot : slots) complete = complete && slot.registerClass;
-    for (const OrvaneExtraSlot& extra : orvaneExtraSlots()) complete = complete && extra.function;
-    if (complete) {
-        size_t functions = 0;
-        for (const OrvaneClassSlot& slot : slots) functions += LuaBindingCatalog::find(slot.scriptName)->rows.size();
-        EXPECT_EQ(419u,
-                  functions + 1); // + the hand-written GuiTabGroup:addTabEventListener
-        EXPECT_EQ("function", eval("type(cc.GuiTabGroup.addTabEventListener)"));
-        EXPECT_EQ("function", eval("type(cc.SocketManager.startSocketAsync)"));
-        EXPECT_EQ("function", eval("type(cc.CacheManager.asyncLoadAndListener)"));
+    // The whole interface: every generated row, the hand-written methods that
+    // take a row of their class, and the two methods added after the classes.
+    size_t functions = 0;
+    for (const OrvaneClassSlot& slot : slots) functions += LuaBindingCatalog::find(slot.scriptName)->rows.size();
+    for (const OrvaneExtraSlot& extra : orvaneExtraSlots()) ASSERT_NE(nullptr, extra.function) << extra.method;
+    for (const scriptapi::Row& r : scriptapi::rows()) {
+        if (r.table != "cc" || r.family != "extra") continue;
+        EXPECT_EQ("function", eval("type(cc." + r.cls + "." + r.name + ")")) << r.cls << ":" << r.name;
+        if (r.rowPos > 0) ++functions;
     }
+    EXPECT_EQ(419u, functions);
+    EXPECT_EQ("function", eval("type(cc.SocketManager.startSocketAsync)"));
+    EXPECT_EQ("function", eval("type(cc.CacheManager.asyncLoadAndListener)"));
 }
 
 TEST(BindingsRegistration, WithoutATableGlobalNoGameClassExistsButTheHandWrittenOnesDo)
