@@ -27,11 +27,10 @@ DesktopShell::~DesktopShell()
 
 LaunchOptions DesktopShell::readLaunchOptions(const std::vector<std::string>& args)
 {
+    char cwd[PATH_MAX];
+    const std::string startFolder = getcwd(cwd, sizeof cwd) ? cwd : "";
     std::string projectDir = LaunchOptions::findProjectDir(args);
-    if (projectDir.empty()) {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd)) projectDir = cwd;
-    }
+    if (projectDir.empty()) projectDir = startFolder;
     LaunchOptions options;
     options.setProjectDir(projectDir);
 
@@ -47,6 +46,8 @@ LaunchOptions DesktopShell::readLaunchOptions(const std::vector<std::string>& ar
 
     options.parseCommandLine(args);
     if (options.getWritablePath().empty()) options.setWritablePath(options.getProjectDir());
+    // The client enters the project folder before it reads anything there.
+    options.resolveFolders(startFolder);
     return options;
 }
 

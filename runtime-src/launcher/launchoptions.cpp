@@ -49,6 +49,16 @@ void LaunchOptions::setProjectDir(const std::string& dir) { _projectDir = withTr
 
 void LaunchOptions::setWritablePath(const std::string& path) { _writablePath = withTrailingSlash(path); }
 
+void LaunchOptions::resolveFolders(const std::string& base)
+{
+    const auto resolved = [&base](const std::string& dir) {
+        if (dir.empty() || dir[0] == '/' || base.empty()) return dir;
+        return withTrailingSlash(base) + dir;
+    };
+    _projectDir = resolved(_projectDir);
+    _writablePath = resolved(_writablePath);
+}
+
 bool LaunchOptions::asksForHelp(const std::vector<std::string>& args)
 {
     for (const std::string& arg : args) {
@@ -75,6 +85,7 @@ const char* LaunchOptions::usage()
            "  -resource-url URL        address the artwork is downloaded from\n"
            "  -entry FILE              recorded for a relaunch; the entry script is always src/main.lua\n"
            "  -screenshot FILE         save the 30th frame as PNG and end\n"
+           "  -screenshot-frames N     with -screenshot: save the Nth frame instead\n"
            "  -h, --help               print this list and end\n"
            "\n"
            "Accepted and logged as not supported here: -debugger, -app-menu, -retina-display, -port, -listen.\n"

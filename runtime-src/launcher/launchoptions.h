@@ -33,6 +33,11 @@ public:
     // The -workdir of an argument vector, "" when none is given.
     static std::string findProjectDir(const std::vector<std::string>& args);
 
+    // Makes a relative project folder and writable path absolute by putting
+    // base (the folder the client was started in) before them, so they keep
+    // meaning the same folders once the client has entered the project.
+    void resolveFolders(const std::string& base);
+
     // Folder paths are kept with a trailing "/" ("" stays "").
     void setProjectDir(const std::string& dir);
     const std::string& getProjectDir() const { return _projectDir; }

@@ -2,6 +2,7 @@
 // the log and the window, and runs the application loop.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,20 +27,36 @@ struct FileCloser {
 };
 using LogFile = std::unique_ptr<FILE, FileCloser>;
 
-// Demo tooling: "-screenshot FILE" saves the 30th drawn frame as PNG and ends
-// the client. Taken out of the arguments before the launch options see them.
-std::string takeScreenshotOption(std::vector<std::string>& args)
-{
+// Demo tooling: "-screenshot FILE" saves a drawn frame as PNG and ends the
+// client: the 30th, or the one "-screenshot-frames N" names (1 to 100000).
+// Both are taken out of the arguments before the launch options see them.
+struct ScreenshotRequest {
     std::string path;
+    int frames = 30;
+};
+
+ScreenshotRequest takeScreenshotOptions(std::vector<std::string>& args)
+{
+    ScreenshotRequest request;
     for (size_t i = 0; i < args.size();) {
-        if (args[i] == "-screenshot" && i + 1 < args.size()) {
-            path = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "-screenshot" && hasValue) {
+            request.path = args[i + 1];
+        } else if (args[i] == "-screenshot-frames" && hasValue) {
+            char* end = nullptr;
+            const long frames = std::strtol(args[i + 1].c_str(), &end, 10);
+            if (end && *end == '\0' && frames >= 1 && frames <= 100000) {
+                request.frames = int(frames);
+            } else {
+                log("Quenmar: bad -screenshot-frames %s, keeping %d", args[i + 1].c_str(), request.frames);
+            }
         } else {
             ++i;
+            continue;
         }
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     }
-    return path;
+    return request;
 }
 
 void saveScreenshotAfterFrames(GLViewImpl* view, const std::string& path, int frames)
@@ -63,7 +80,7 @@ int main(int argc, char** argv)
         std::fputs(LaunchOptions::usage(), stdout);
         return 0;
     }
-    const std::string screenshot = takeScreenshotOption(args);
+    const ScreenshotRequest screenshot = takeScreenshotOptions(args);
     const LaunchOptions options = DesktopShell::readLaunchOptions(args);
     DesktopShell shell(ProcessSpawner::currentExecutable());
 
@@ -113,7 +130,7 @@ int main(int argc, char** argv)
     director->setAnimationInterval(1.0f / 60.0f);
     log("Quenmar: window %dx%d \"%s\"", static_cast<int>(frame.width), static_cast<int>(frame.height),
         title.c_str());
-    if (!screenshot.empty()) saveScreenshotAfterFrames(view, screenshot, 30);
+    if (!screenshot.path.empty()) saveScreenshotAfterFrames(view, screenshot.path, screenshot.frames);
 
     const int result = app.run();
     if (logSink >= 0) Log::removeSink(logSink);

@@ -98,6 +98,31 @@ TEST(LaunchOptionsTest, BadOrMissingValuesChangeNothing)
     EXPECT_EQ(parsed({"-portrait", "-landscape"}).getFrameSize(), Size(1136, 640));
 }
 
+// The client enters its project folder before it reads from it, so a
+// relative -workdir or -writable-path must still name the folder it meant.
+TEST(LaunchOptionsTest, RelativeFoldersAreTakenFromTheStartFolder)
+{
+    const struct {
+        Args args;
+        const char* start;
+        const char* project;
+        const char* writable;
+    } cases[] = {
+        {{"-workdir", "demo"}, "/home/me", "/home/me/demo/", "/home/me/demo/"},
+        {{"-workdir", "demo", "-writable-path", "../save"}, "/home/me/", "/home/me/demo/", "/home/me/../save/"},
+        {{"-workdir", "/game", "-writable-path", "save"}, "/home/me", "/game/", "/home/me/save/"},
+        {{"-workdir", "/game", "-writable-path", "/save"}, "/home/me", "/game/", "/save/"},
+        {{"-workdir", "demo"}, "", "demo/", "demo/"},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions o = parsed(c.args);
+        if (o.getWritablePath().empty()) o.setWritablePath(o.getProjectDir());
+        o.resolveFolders(c.start);
+        EXPECT_EQ(o.getProjectDir(), c.project) << c.args[1] << " from " << c.start;
+        EXPECT_EQ(o.getWritablePath(), c.writable) << c.args[1] << " from " << c.start;
+    }
+}
+
 TEST(LaunchOptionsTest, CommandLineVectorRecreatesTheRecord)
 {
     LaunchOptions relaunch;

@@ -53,6 +53,16 @@ bool bar(const std::string& path, int w, int h, Rgba fill, Rgba light)
     return c.savePng(path);
 }
 
+// A button face: a framed plate with a lighter top half; the scripts stretch
+// it to their buttons' sizes.
+bool button(const std::string& path, Rgba frame, Rgba plate, Rgba light)
+{
+    Canvas c(96, 32, frame);
+    c.fillRect(2, 2, 94, 30, plate);
+    c.fillRect(2, 2, 94, 14, light);
+    return c.savePng(path);
+}
+
 } // namespace
 
 bool IconArtist::write(const std::string& folder)
@@ -72,5 +82,7 @@ bool IconArtist::write(const std::string& folder)
            silhouette(pic + "cloth_loading2.png", {120, 120, 140, 160}, {255, 255, 255, 220}) &&
            silhouette(pic + "none_player.png", {60, 80, 160, 200}, {255, 80, 80, 255}) &&
            silhouette(pic + "none_boss.png", {160, 60, 60, 200}, {255, 80, 80, 255}) &&
-           silhouette(pic + "none_npc.png", {120, 60, 160, 200}, {255, 80, 80, 255});
+           silhouette(pic + "none_npc.png", {120, 60, 160, 200}, {255, 80, 80, 255}) &&
+           button(folder + "/ui/button.png", {200, 170, 110, 255}, {70, 50, 40, 255}, {95, 70, 55, 255}) &&
+           button(folder + "/ui/button_on.png", {250, 220, 150, 255}, {130, 90, 50, 255}, {160, 115, 70, 255});
 }

@@ -127,7 +127,11 @@ std::vector<DemoSession::Timed> DemoSession::cycle()
 {
     const Monster& slime = monsters()[0];
     const Monster& beetle = monsters()[1];
+    // Something is in the air or on screen every second or two, so a look
+    // at any moment of the cycle shows the fight.
     std::vector<Timed> out = {
+        {500, cast(12, beetle.x, beetle.y, beetle.id, OWN_ID, demo::EFFECT_FIREBALL)},
+        {1200, injury(beetle.id, 950, 50, OWN_ID, 0)},
         {2000, cast(12, slime.x, slime.y, slime.id, OWN_ID, demo::EFFECT_FIREBALL)},
         {2700, injury(slime.id, 700, 300, OWN_ID, 0)},
         {4000, cast(17, kSx, kSy, OWN_ID, beetle.id, demo::EFFECT_FROST)},
@@ -140,12 +144,20 @@ std::vector<DemoSession::Timed> DemoSession::cycle()
         {9000, cast(12, slime.x, slime.y, slime.id, OWN_ID, demo::EFFECT_FIREBALL)},
         {9700, injury(slime.id, 0, 200, OWN_ID, 0)},
         {9800, GameMessages::encodeGiven(0x7F05, {{0, int64_t(slime.id)}, {1, 600}})},
+        {11000, cast(17, kSx, kSy, OWN_ID, beetle.id, demo::EFFECT_FROST)},
+        {11800, injury(OWN_ID, 940, 60, beetle.id, 0)},
         {12500, GameMessages::encodeGiven(0x7F03, {{0, int64_t(slime.id)}})},
+        {13000, cast(12, beetle.x, beetle.y, beetle.id, OWN_ID, demo::EFFECT_FIREBALL)},
+        {13700, injury(beetle.id, 880, 70, OWN_ID, 0)},
         {14000, buff(0, 0.0)},
+        {14500, points(OWN_ID, MAX_HP, 60)},
         {15000, announceMonster(slime)},
         {17000, cast(12, beetle.x, beetle.y, beetle.id, OWN_ID, demo::EFFECT_FIREBALL)},
-        {17700, injury(beetle.id, 850, 150, OWN_ID, 0)},
-        {20000, points(beetle.id, MAX_HP, 150)},
+        {17700, injury(beetle.id, 730, 150, OWN_ID, 0)},
+        {20000, points(beetle.id, MAX_HP, 270)},
+        {21500, cast(12, beetle.x, beetle.y, beetle.id, OWN_ID, demo::EFFECT_FIREBALL)},
+        {22200, injury(beetle.id, 900, 100, OWN_ID, 1)},
+        {23300, points(beetle.id, MAX_HP, 100)},
     };
     // The others wander: two cells out and back, twice a cycle, a quarter turn apart.
     for (size_t i = 0; i < monsters().size(); ++i) {

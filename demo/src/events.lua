@@ -1,0 +1,104 @@
+-- The script events the game listens to. The client calls the global
+-- function bound to an event id; the handlers pass the news on to the game
+-- and the panel.
+
+local game = require "src/game"
+local panel = require "src/panel"
+
+local EFFECT_NAMES = { [50100] = "a fireball", [50200] = "frost" }
+local HEARTBEAT = 0x7600
+local OWN_PLAYER = 999
+
+local function nameOf(id)
+    return game.ghostName(id) or ("#" .. tostring(id))
+end
+
+local function tagged(name, hex)
+    return string.format("<font color='%s'>%s</font>", hex, name)
+end
+
+-- 3: the connection failed or was closed.
+function demo_on_socket_error(code)
+    game.connectionLost("error " .. tostring(code))
+end
+
+-- 4: a message the client does not read itself; logged once per code.
+local unknownCodes = {}
+function demo_on_net_message(code, msg)
+    code = code % 65536
+    if code == HEARTBEAT or unknownCodes[code] then
+        return 0
+    end
+    unknownCodes[code] = true
+    print(string.format("demo: no handler for message 0x%04X", code))
+    return 0
+end
+
+-- 14: every frame of the world.
+function demo_on_frame(scene)
+    game.onFrame()
+end
+
+-- 16: the own avatar was hurt.
+function demo_on_own_injury(attackerId)
+    panel.say("combat", tagged(nameOf(attackerId), "0xff7060") .. " hits you.")
+end
+
+-- 22: auto-move reached its target.
+function demo_on_target_reached(x, y)
+    print(string.format("demo: arrived at %d,%d", x, y))
+end
+
+-- 33: auto-move started (1, x, y) or ended (0).
+function demo_on_auto_move(on, x, y)
+    if on == 0 then
+        print("demo: auto-move ended")
+    end
+end
+
+-- 30: the server removed a ghost from the world.
+function demo_on_ghost_removed(id)
+    game.forget(id)
+    print("demo: ghost " .. tostring(id) .. " removed")
+end
+
+-- 31: an avatar is gone: its death played out, or it left the view.
+function demo_on_avatar_gone(id)
+    local record = cc.NetClient:getInstance():getGhostByID(id)
+    if record and (record:NetAttr(26) or tonumber(record:NetAttr(12)) == 0) then
+        print("demo: ghost " .. tostring(id) .. " died")
+        panel.say("combat", tagged(nameOf(id), "0xffd070") .. " is defeated.")
+    end
+end
+
+-- 34: a skill was cast.
+function demo_on_cast(ownerId, kind, effectId)
+    local what = EFFECT_NAMES[effectId] or ("skill " .. tostring(effectId))
+    local who = ownerId == 0 and "Someone" or nameOf(ownerId)
+    panel.say("combat", tagged(who, "0x90d0ff") .. " casts " .. tagged(what, "0xffa040") .. ".")
+end
+
+-- 39: a buff came or went.
+function demo_on_buff(sourceId, buffId)
+    local client = cc.NetClient:getInstance()
+    local def = client:getBuffDef(buffId)
+    local name = def.name or ("buff " .. tostring(buffId))
+    local on = client:isNetBuff(sourceId, buffId)
+    panel.say("combat", tagged(name, "0xc0a0ff") .. (on and " surrounds " or " leaves ") .. nameOf(sourceId) .. ".")
+end
+
+local bindings = {
+    [3] = "demo_on_socket_error",
+    [4] = "demo_on_net_message",
+    [14] = "demo_on_frame",
+    [16] = "demo_on_own_injury",
+    [22] = "demo_on_target_reached",
+    [30] = "demo_on_ghost_removed",
+    [31] = "demo_on_avatar_gone",
+    [33] = "demo_on_auto_move",
+    [34] = "demo_on_cast",
+    [39] = "demo_on_buff",
+}
+for id, name in pairs(bindings) do
+    cc.LuaEventListener:addLuaEventListener(id, name)
+end

@@ -1,0 +1,52 @@
+-- Small helpers for the screens: text labels in the game's font and
+-- buttons made of the demo's button picture.
+
+local ui = {}
+
+ui.FONT = "DFYuan.ttf"
+
+function ui.designSize()
+    return cc.Director:getInstance():getOpenGLView():getDesignResolutionSize()
+end
+
+-- A label in the game's font (the engine falls back to its own font when
+-- the file is missing), with a dark outline so it reads on any ground.
+function ui.label(text, size, color)
+    local label = cc.Label:createWithTTF(text, ui.FONT, size)
+    if not label then
+        label = cc.Label:createWithSystemFont(text, "", size)
+    end
+    if color then
+        label:setTextColor(color)
+    end
+    label:enableOutline(cc.c4b(0, 0, 0, 255), 1)
+    return label
+end
+
+-- A button of the given size with a title; onClick runs when a touch is
+-- released on it.
+function ui.button(title, width, height, onClick)
+    local button = ccui.Button:create("ui/button.png", "ui/button_on.png")
+    button:ignoreContentAdaptWithSize(false)
+    button:setContentSize(cc.size(width, height))
+    button:setTitleFontName(ui.FONT)
+    button:setTitleFontSize(math.floor(height / 2))
+    button:setTitleText(title)
+    if onClick then
+        button:addClickEventListener(function() onClick() end)
+    end
+    return button
+end
+
+-- Runs fn once on the next frame (for work that must not run inside the
+-- current scene change or network callback).
+function ui.nextFrame(fn)
+    local scheduler = cc.Director:getInstance():getScheduler()
+    local entry
+    entry = scheduler:scheduleScriptFunc(function()
+        scheduler:unscheduleScriptEntry(entry)
+        fn()
+    end, 0, false)
+end
+
+return ui
