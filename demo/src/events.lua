@@ -34,6 +34,12 @@ function demo_on_net_message(code, msg)
     return 0
 end
 
+-- 6: the own avatar (or another player) starts a walk or run step; the
+-- client raises it whether or not a script listens, so it is bound.
+function demo_on_step(state)
+    return 0
+end
+
 -- 14: every frame of the world.
 function demo_on_frame(scene)
     game.onFrame()
@@ -90,6 +96,7 @@ end
 local bindings = {
     [3] = "demo_on_socket_error",
     [4] = "demo_on_net_message",
+    [6] = "demo_on_step",
     [14] = "demo_on_frame",
     [16] = "demo_on_own_injury",
     [22] = "demo_on_target_reached",

@@ -71,6 +71,26 @@ function game.showWorld()
     cc.Director:getInstance():replaceScene(scene)
 end
 
+-- A server that closes the connection leaves no error behind: the socket
+-- just stops being there, so it is looked at a few times a second.
+local watchEntry = nil
+
+local function stopWatching()
+    if watchEntry then
+        cc.Director:getInstance():getScheduler():unscheduleScriptEntry(watchEntry)
+        watchEntry = nil
+    end
+end
+
+local function watchConnection()
+    stopWatching()
+    watchEntry = cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+        if state.connected and not cc.SocketManager:getInstance():checkSocket() then
+            game.connectionLost("the server closed the connection")
+        end
+    end, 0.25, false)
+end
+
 function game.connect()
     local servers = state.servers
     print(string.format("demo: connecting to %s:%d", servers.host, servers.port))
@@ -84,6 +104,7 @@ function game.connect()
         state.connected = true
         -- The heartbeat keeps the connection alive while nothing else is sent.
         sockets:setSendPing(true)
+        watchConnection()
         print("demo: connected")
         panel.say("world", "Connected. Touch the ground to walk, a creature to select it.")
     end)
@@ -92,6 +113,7 @@ end
 -- Shows what happened and a "reconnect" button in the middle of the screen.
 function game.connectionLost(reason)
     state.connected = false
+    stopWatching()
     if state.lostBox or not state.scene then
         return
     end
