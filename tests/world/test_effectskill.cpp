@@ -100,6 +100,23 @@ TEST_F(EffectSkillTest, EachKindHandsOverAndRetiresItsEffectsAtItsStep)
     EXPECT_EQ(0u, manager->skillCount());
 }
 
+// The client's exit destroys the manager with its sequencers: a later one
+// that still holds a listed effect retires it through the manager, whose
+// sequencer list is being destroyed at that moment (the earlier ones gone).
+TEST_F(EffectSkillTest, TheProcessEndsCleanlyWhileASequencerHoldsAListedEffect)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    addPlaced(OWNER, 2, 5);
+    addPlaced(TARGET, 5, 5);
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 2; ++i) manager->castSkill(OWNER, 12, CAST, TARGET, 3, 5, 5, 1);
+            const bool listed = manager->skillCount() == 2 && manager->effectCount() == 2;
+            std::exit(listed ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(EffectSkillTest, WithoutEffectIdOrOwnerTheKindsEndAtTheirFirstStep)
 {
     addPlaced(OWNER, 2, 5);

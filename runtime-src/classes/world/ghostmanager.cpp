@@ -33,6 +33,9 @@ GhostManager::GhostManager() { listenForFrameStart(); }
 
 GhostManager::~GhostManager()
 {
+    // Out of the list before they are deleted, as when they end: their
+    // listed effects go through remEffect, which walks the list.
+    remAllSkill();
     dispatcher->removeEventListener(frameStartListener);
     frameStartListener->release();
     dispatcher->release();
