@@ -1,8 +1,9 @@
 // Loaded with LD_PRELOAD into a program under measurement: the first time the
 // program presents a frame (the GLX swap hands the back buffer to the X
 // server through one of these calls), the probe writes the monotonic clock in
-// nanoseconds to the file named by QUENMAR_LAUNCH_PROBE_FILE and ends the
-// process at once. The launch benchmark reads the time.
+// nanoseconds and its peak resident memory in kB to the file named by
+// QUENMAR_LAUNCH_PROBE_FILE and ends the process at once. The launch
+// benchmarks read them.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,14 +15,29 @@
 
 namespace {
 
+// The peak resident memory so far in kB, from /proc/self/status; 0 when unread.
+long peakResidentKb()
+{
+    const int fd = open("/proc/self/status", O_RDONLY);
+    if (fd < 0) return 0;
+    char status[4096];
+    const ssize_t got = read(fd, status, sizeof(status) - 1);
+    close(fd);
+    if (got <= 0) return 0;
+    status[got] = '\0';
+    const char* line = std::strstr(status, "VmHWM:");
+    return line ? std::strtol(line + 6, nullptr, 10) : 0;
+}
+
 [[noreturn]] void reportFirstPresent()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (const char* path = std::getenv("QUENMAR_LAUNCH_PROBE_FILE")) {
-        char line[32];
-        const int length = std::snprintf(line, sizeof(line), "%lld\n",
-                                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        char line[64];
+        const int length =
+            std::snprintf(line, sizeof(line), "%lld %ld\n",
+                          static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, peakResidentKb());
         const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0 && length > 0) {
             const ssize_t written = write(fd, line, static_cast<size_t>(length));
