@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The scripted session's short form (connect, enter the map, walk) in the
+# client built in $2, under a private Xvfb, with -workdir on the small project
+# tests/bindings/data/soaksession. The loopback game server plays the demo's
+# session and the loopback HTTP server serves the demo's map; their addresses
+# reach the client as scripts/run hands them over (servers.plist in a fresh
+# writable folder, -resource-url); the project reads the demo's artwork from
+# the build (artworkPath). Checks the exit code, the session's log
+# lines and that no script error was logged. Exits 77 (skipped) without Xvfb.
+set -uo pipefail
+root=$1
+build=$2
+if ! command -v Xvfb >/dev/null; then
+  echo "soakrun: no Xvfb on PATH, skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "soakrun: $1" >&2
+  exit 1
+}
+
+# Starts a background process writing to $work/NAME.out and waits for its
+# first line (a server's address, Xvfb's display number).
+start() {
+  local name=$1
+  shift
+  "$@" >"$work/$name.out" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/$name.out" ] && return 0
+    sleep 0.1
+  done
+  fail "$name did not start"
+}
+
+start game "$build/tools/loopbackgame/loopbackgamed" --session demo --port 0
+start http "$build/tools/loopbackhttp/loopbackhttpd" --port 0 "$build/demo/http"
+start display Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp
+game_address=$(head -n1 "$work/game.out")
+game_address=${game_address##* }
+resource_url=$(head -n1 "$work/http.out")
+resource_url=${resource_url##* }
+[[ "$game_address" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected game server line: $(head -n1 "$work/game.out")"
+mkdir "$work/writable"
+cat >"$work/writable/servers.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+  <key>gameHost</key><string>127.0.0.1</string>
+  <key>gamePort</key><integer>${game_address##*:}</integer>
+  <key>resourceUrl</key><string>$resource_url</string>
+  <key>artworkPath</key><string>$build/demo/res/</string>
+</dict>
+</plist>
+PLIST
+
+DISPLAY=":$(head -n1 "$work/display.out")" timeout 120 "$build/runtime-src/Quenmar" \
+  -workdir "$root/tests/bindings/data/soaksession" -writable-path "$work/writable" \
+  -resource-url "$resource_url" >"$work/client.out" 2>&1
+status=$?
+cat "$work/client.out"
+[ "$status" = 0 ] || fail "the client exited with $status"
+log=$(cat "$work/client.out")
+for line in "soak: connected to $game_address" "soak: entered map meadow at 44,34" \
+  "soak: walk 1 acknowledged at 45,34" "soak: short session done: 3 walks acknowledged"; do
+  grep -qF "$line" <<<"$log" || fail "no line \"$line\""
+done
+! grep -q "LUA ERROR" <<<"$log" || fail "the log holds a script error"
+! grep -q "soak: failed" <<<"$log" || fail "the session failed"
+echo "soakrun: passed"
