@@ -2,6 +2,9 @@
 // effects over and retires them, where it places and how it turns them,
 // moving, missing and ownerless cases, the clock wrap of the timed kind, and
 // effects removed by scripts while a sequencer holds them.
+#include <cstdlib>
+#include <string>
+
 #include "effectfixture.h"
 #include "logcapture.h"
 #include "world/effectskillflight.h"
@@ -106,6 +109,12 @@ TEST_F(EffectSkillTest, EachKindHandsOverAndRetiresItsEffectsAtItsStep)
 TEST_F(EffectSkillTest, TheProcessEndsCleanlyWhileASequencerHoldsAListedEffect)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends the process from inside the test, so the tear-down never
+    // frees what it would: its leak check alone is off (a crash still ends it
+    // with a signal or a sanitizer report, never with exit code 0).
+    const char* saved = std::getenv("ASAN_OPTIONS");
+    const std::string savedOptions = saved ? saved : "";
+    setenv("ASAN_OPTIONS", (savedOptions.empty() ? "" : savedOptions + ":").append("detect_leaks=0").c_str(), 1);
     addPlaced(OWNER, 2, 5);
     addPlaced(TARGET, 5, 5);
     EXPECT_EXIT(
@@ -115,6 +124,11 @@ TEST_F(EffectSkillTest, TheProcessEndsCleanlyWhileASequencerHoldsAListedEffect)
             std::exit(listed ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
+    if (saved) {
+        setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
 }
 
 TEST_F(EffectSkillTest, WithoutEffectIdOrOwnerTheKindsEndAtTheirFirstStep)
