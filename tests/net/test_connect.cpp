@@ -308,4 +308,24 @@ TEST_F(ConnectTest, ASecondManagerHasItsOwnConnection)
     EXPECT_FALSE(other.checkSocket());
 }
 
+TEST_F(ConnectTest, AManagerOutlivingItsDirectorIsPumpedByTheNextOneOnceItConnects)
+{
+    // The shared manager lives as long as the process; a Director may be
+    // purged and another made meanwhile.
+    auto& first = startServer();
+    ASSERT_TRUE(connect(first));
+    cocos2d::Director::destroyInstance();
+    cocos2d::Director::getInstance();
+
+    auto& second = startServer();
+    ASSERT_TRUE(connect(second));
+    second.sendFrame(testMessage(0x6001, {4}));
+    ASSERT_TRUE(stepUntil([] { return !scriptLog().messages.empty(); }));
+    EXPECT_EQ(0x6001, scriptLog().messages[0].code);
+    sendMessage(0x6002, {});
+    stepFrame();
+    EXPECT_TRUE(serverGot(second, 0x6002));
+    EXPECT_TRUE(first.waitUntil([](const auto& r) { return r[0].closedByClient; }));
+}
+
 } // namespace

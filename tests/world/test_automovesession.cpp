@@ -54,9 +54,7 @@ protected:
         script.answerWith(GameMessages::WALK, answer).answerWith(GameMessages::RUN, answer);
         game.setScript(script);
         ASSERT_TRUE(game.start());
-        if (!sharedPumpRuns(game, [this] { frame(); })) {
-            GTEST_SKIP() << "the shared connection manager's pump belongs to an earlier test's Director";
-        }
+        ASSERT_TRUE(sharedPumpRuns(game, [this] { frame(); }));
         installMapBlocking(64, 64, wall());
         own = addOwn(10, 10);
     }

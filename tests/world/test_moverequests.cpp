@@ -75,10 +75,7 @@ TEST_F(MoveRequestTest, TheServerReceivesWalkAndRunByteExactWithSequenceOneAfter
     loopback::GameServer game{FrameConfig::DEFAULT_KEY, {2, 0, 3, 1}};
     ASSERT_TRUE(game.start());
     SocketManager* socket = SocketManager::getInstance();
-    if (!sharedPumpRuns(game, [this] { frame(); })) {
-        socket->stopSocket();
-        GTEST_SKIP() << "the shared connection manager's pump belongs to an earlier test's Director";
-    }
+    ASSERT_TRUE(sharedPumpRuns(game, [this] { frame(); }));
     client()->initClient();
 
     cocos2d::Clock::advanceMillis(1234.0);

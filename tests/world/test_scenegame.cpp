@@ -242,6 +242,25 @@ TEST_F(SceneGameTest, TheShakeMovesTheShakeLayerUpAndBackOnlyWhileEntered)
     EXPECT_EQ(0, others);
 }
 
+TEST_F(SceneGameTest, EnteringAgainWithoutLeavingStillShakesOnce)
+{
+    cocos2d::EventDispatcher* dispatcher = director->getEventDispatcher();
+    enter();
+    // The scripts may call the entry themselves on the running scene.
+    game->onEnterTransitionDidFinish();
+    cocos2d::Layer* shake = game->getShakeLayer();
+    dispatcher->dispatchCustomEvent(SceneGame::SHAKE_EVENT);
+    frame(0.0f);
+    frame(0.05f);
+    EXPECT_NEAR(5.0f, shake->getPositionY(), 0.01f);
+    frame(0.15f);
+    EXPECT_NEAR(0.0f, shake->getPositionY(), 0.01f);
+
+    leave();
+    dispatcher->dispatchCustomEvent(SceneGame::SHAKE_EVENT);
+    EXPECT_FALSE(dispatcher->hasEventListener(SceneGame::SHAKE_EVENT));
+}
+
 TEST_F(SceneGameTest, GreyScaleSwitchesTheGroundChildrenAndTheMapsProgram)
 {
     testsupport::LogCapture log;

@@ -24,12 +24,16 @@ bool SocketManager::s_tencentEnabled = false;
 int SocketManager::s_tickMs = 0;
 
 // What a connect thread shares with its manager. The thread touches only
-// `pending`, under the mutex; the rest belongs to the main thread. The manager
+// `pending` and `scheduler`, under the mutex; the rest belongs to the main thread. The manager
 // keeps the link while it lives, so a completion that outlives the manager
 // finds no owner instead of a dangling pointer.
 struct SocketManager::ConnectLink {
     std::mutex mutex;
     std::set<uint64_t> pending;
+    // Where completions go: the scheduler of the manager's Director. A
+    // thread posts under the mutex, so once the manager moves to another
+    // Director no thread still holds the old one.
+    cocos2d::Scheduler* scheduler = nullptr;
     SocketManager* owner = nullptr;
     std::unordered_map<uint64_t, std::function<void(bool)>> callbacks;
 };
@@ -52,14 +56,41 @@ SocketManager::SocketManager()
       _sendArray(ByteArray::build(ARRAY_SIZE)), _recvArray(ByteArray::build(ARRAY_SIZE))
 {
     _link->owner = this;
-    _frameStart = SystemUtil::getTime();
+    followDirector();
+}
 
+SocketManager::~SocketManager()
+{
+    // Completions still queued find no owner: they close their sockets. Their
+    // callbacks are dropped here, on the main thread, uncalled.
+    _link->owner = nullptr;
+    _link->callbacks.clear();
+
+    leaveDirector();
+
+    if (_active) _active->Reset();
+}
+
+void SocketManager::followDirector()
+{
     cocos2d::Director* director = cocos2d::Director::getInstance();
+    if (director->getScheduler() == _scheduler) return;
+    if (_scheduler) {
+        // The pump of the old Director no longer runs: its connection is over.
+        stopSocket();
+        leaveDirector();
+    }
+    _frameStart = SystemUtil::getTime();
     _scheduler = director->getScheduler();
     _dispatcher = director->getEventDispatcher();
-    // Kept so that the registrations can be undone even after a director purge.
+    // Kept so that the registrations can be undone even after a director purge,
+    // and so that another Director's objects never take their addresses.
     _scheduler->retain();
     _dispatcher->retain();
+    {
+        std::lock_guard<std::mutex> lock(_link->mutex);
+        _link->scheduler = _scheduler;
+    }
 
     _beforeUpdateListener = cocos2d::EventListenerCustom::create(
         cocos2d::Director::EVENT_BEFORE_UPDATE, [this](cocos2d::EventCustom*) { _frameStart = SystemUtil::getTime(); });
@@ -74,13 +105,8 @@ SocketManager::SocketManager()
     _scheduler->schedulePerFrame([this](float dt) { update(dt); }, this, cocos2d::Scheduler::PRIORITY_SYSTEM, false);
 }
 
-SocketManager::~SocketManager()
+void SocketManager::leaveDirector()
 {
-    // Completions still queued find no owner: they close their sockets. Their
-    // callbacks are dropped here, on the main thread, uncalled.
-    _link->owner = nullptr;
-    _link->callbacks.clear();
-
     _scheduler->unscheduleUpdate(this);
     _dispatcher->removeEventListener(_beforeUpdateListener);
     _dispatcher->removeEventListener(_afterDrawListener);
@@ -88,8 +114,10 @@ SocketManager::~SocketManager()
     _afterDrawListener->release();
     _dispatcher->release();
     _scheduler->release();
-
-    if (_active) _active->Reset();
+    _beforeUpdateListener = nullptr;
+    _afterDrawListener = nullptr;
+    _dispatcher = nullptr;
+    _scheduler = nullptr;
 }
 
 void SocketManager::setTENCENT(bool on) { s_tencentEnabled = on; }
@@ -142,6 +170,7 @@ void SocketManager::beginConnection()
 
 bool SocketManager::startSocket(const char* host, unsigned short port)
 {
+    followDirector();
     const std::string hostText = host ? host : "";
     std::string header;
     if (s_tencentEnabled && !buildGatewayHeader(hostText, port, header)) return false;
@@ -164,6 +193,7 @@ bool SocketManager::startSocket(const char* host, unsigned short port)
 
 void SocketManager::startSocketAsync(const std::string& host, unsigned short port, std::function<void(bool)> callback)
 {
+    followDirector();
     if (_connecting) {
         cocos2d::log("connecting...");
         return;
@@ -181,13 +211,12 @@ void SocketManager::startSocketAsync(const std::string& host, unsigned short por
     if (callback) _link->callbacks[_generation] = std::move(callback);
 
     ConnectRequest request{_host, _port, _generation};
-    std::thread([link = _link, scheduler = _scheduler, request] { runConnect(link, scheduler, request); }).detach();
+    std::thread([link = _link, request] { runConnect(link, request); }).detach();
 }
 
-void SocketManager::connectSocket() { runConnect(_link, _scheduler, ConnectRequest{_host, _port, _generation}); }
+void SocketManager::connectSocket() { runConnect(_link, ConnectRequest{_host, _port, _generation}); }
 
-void SocketManager::runConnect(const std::shared_ptr<ConnectLink>& link, cocos2d::Scheduler* scheduler,
-                               const ConnectRequest& request)
+void SocketManager::runConnect(const std::shared_ptr<ConnectLink>& link, const ConnectRequest& request)
 {
     {
         std::lock_guard<std::mutex> lock(link->mutex);
@@ -201,9 +230,9 @@ void SocketManager::runConnect(const std::shared_ptr<ConnectLink>& link, cocos2d
     }
     // The completion owns the socket until the main thread installs or closes it.
     auto holder = std::make_shared<std::unique_ptr<CCSocket>>(std::move(socket));
-    scheduler->performFunctionInCocosThread([link, holder, request, errorCode] {
-        completeConnect(link, std::move(*holder), request, errorCode);
-    });
+    std::lock_guard<std::mutex> lock(link->mutex);
+    link->scheduler->performFunctionInCocosThread(
+        [link, holder, request, errorCode] { completeConnect(link, std::move(*holder), request, errorCode); });
 }
 
 void SocketManager::completeConnect(const std::shared_ptr<ConnectLink>& link, std::unique_ptr<CCSocket> socket,

@@ -6,6 +6,10 @@
 // frame's time budget is spent. Socket errors stop it and reach the scripts as
 // script event 3 with the Winsock number (-1 for a broken incoming stream).
 //
+// The pump runs on the Director running when the manager was made or last
+// started a connection, so the shared manager, which outlives Directors,
+// follows a Director made after a purge.
+//
 // getInstance() is the manager whose pump feeds the game; the scripts may make
 // further ones with new, each with its own connection, buffers and frame
 // registrations (the class-wide switches setTENCENT and setTICK are shared).
@@ -76,11 +80,14 @@ private:
     struct ConnectLink;
     struct ConnectRequest;
 
-    static void runConnect(const std::shared_ptr<ConnectLink>& link, cocos2d::Scheduler* scheduler,
-                           const ConnectRequest& request);
+    static void runConnect(const std::shared_ptr<ConnectLink>& link, const ConnectRequest& request);
     static void completeConnect(const std::shared_ptr<ConnectLink>& link, std::unique_ptr<CCSocket> socket,
                                 const ConnectRequest& request, int errorCode);
 
+    // Puts the pump and the frame-start stamp on the running Director; when
+    // that is another than before, the connection of the old one ends first.
+    void followDirector();
+    void leaveDirector();
     void installSocket(std::unique_ptr<CCSocket> socket);
     void beginConnection();
     void sendHeartbeats(double now);

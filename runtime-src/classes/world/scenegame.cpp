@@ -41,6 +41,12 @@ SceneGame* SceneGame::create()
 
 SceneGame::~SceneGame()
 {
+    // A scene entered by a script and dropped without leaving must not stay
+    // behind in the dispatcher.
+    if (_shakeListener && _shakeListener->isRegistered()) {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(_shakeListener);
+    }
+    CC_SAFE_RELEASE_NULL(_shakeListener);
     _groundLayer = nullptr;
     _ghostLayer = nullptr;
     _shakeLayer = nullptr;
@@ -78,8 +84,14 @@ void SceneGame::onEnterTransitionDidFinish()
 
     cacheLimit = LuaEventListener::getGlobalValue("G_Cache_Limit").asInt();
     scheduleUpdate();
-    director->getEventDispatcher()->addCustomEventListener(SHAKE_EVENT,
-                                                           [this](cocos2d::EventCustom* event) { onShake(event); });
+    // Entering again without leaving replaces this scene's listener, so one
+    // event shakes once.
+    cocos2d::EventDispatcher* dispatcher = director->getEventDispatcher();
+    if (_shakeListener) dispatcher->removeEventListener(_shakeListener);
+    CC_SAFE_RELEASE_NULL(_shakeListener);
+    _shakeListener =
+        dispatcher->addCustomEventListener(SHAKE_EVENT, [this](cocos2d::EventCustom* event) { onShake(event); });
+    CC_SAFE_RETAIN(_shakeListener);
 }
 
 void SceneGame::onShake(cocos2d::EventCustom* event)
@@ -95,6 +107,7 @@ void SceneGame::onExit()
     raiseEvent(EVENT_EXIT);
     unscheduleUpdate();
     Director::getInstance()->getEventDispatcher()->removeCustomEventListeners(SHAKE_EVENT);
+    CC_SAFE_RELEASE_NULL(_shakeListener);
     GhostManager::getInstance()->detach();
     removeAllChildren();
     _groundLayer = nullptr;

@@ -57,4 +57,6 @@ private:
     cocos2d::Layer* _groundLayer = nullptr;
     cocos2d::Layer* _ghostLayer = nullptr;
     cocos2d::Layer* _shakeLayer = nullptr;
+    // This scene's "shake_screen" listener while entered, held.
+    cocos2d::EventListenerCustom* _shakeListener = nullptr;
 };
