@@ -26,6 +26,9 @@ constexpr int kIdleWaitMs = 100;
 // full. A longer one means this process did not run (a starved or suspended
 // machine); the peer could not be heard meanwhile, so only this much counts.
 constexpr std::chrono::milliseconds kLongestCountedGap{250};
+// libcurl's own connect time-out, in time-outs: it reads the wall clock, so
+// it only catches a connect that watch() is never asked about.
+constexpr long kConnectBackstopFactor = 10;
 
 } // namespace
 
@@ -226,10 +229,11 @@ void DownloaderCurl::start(const TaskPtr& task)
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // The time-out bounds connecting and every silence, not the transfer:
     // a large archive over a slow line must still arrive. The silence is
-    // measured in watch(), which libcurl calls at every step of the loop;
-    // its own low-speed limit would count a pause of this process as
-    // silence, so it is not set.
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+    // measured in watch(), which libcurl calls at every step of the loop,
+    // the connect included; its own low-speed limit and connect time-out
+    // would count a pause of this process as silence, so the first is not
+    // set and the second is only a distant backstop.
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout * kConnectBackstopFactor);
     transfer->stallLimit = std::chrono::seconds(_hints.timeoutInSeconds);
     transfer->heard();
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

@@ -40,7 +40,7 @@ inline void stepOneFrame()
 }
 
 // Each step waits at most a millisecond in libcurl, so the loop does not spin.
-inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(60))
 {
     return testsupport::stepUntil([] { stepOneFrame(); }, done, deadline);
 }

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,24 +158,36 @@ TEST_F(DownloaderTest, ThirtyParallelDownloadsAllFinishAndTheTotalIsTheBytesServ
 
 TEST_F(DownloaderTest, FiguresFollowARunningTransferAndTheTotalCountsFailuresToo)
 {
+    // The body stops a third of the way until the test has seen the
+    // transfer running: a drip alone could arrive whole within one step of a
+    // starved test.
     const std::string slow = pattern(3000, 'd');
-    server.route("/drip", HttpReply::drip(slow, 300, 30ms));
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server.route("/held", HttpReply::held(slow, 1000, release));
     server.route("/gone", HttpReply::withStatus(404, "gone for good"));
     const int64_t served = static_cast<int64_t>(slow.size() + std::string("gone for good").size());
 
     ASSERT_TRUE(downloader->addRequest(server.url("/gone"), folder.file("gone"), 0));
-    ASSERT_TRUE(downloader->addRequest(server.url("/drip"), "", 0));
+    ASSERT_TRUE(downloader->addRequest(server.url("/held"), "", 0));
     double largestSize = 0;
     double largestSpeed = 0;
     int64_t lastTotal = 0;
     bool totalStayedWithinServed = true;
-    ASSERT_TRUE(stepUntil([&] {
+    auto sample = [&] {
         largestSize = std::max(largestSize, downloader->getDownloadSize());
         largestSpeed = std::max(largestSpeed, downloader->getDownloadSpeed());
         const int64_t total = downloader->getDownloadTotalSize();
         // Counting each request's running count again every frame would overshoot.
         if (total < lastTotal || total > served) totalStayedWithinServed = false;
         lastTotal = total;
+    };
+    ASSERT_TRUE(stepUntil([&] {
+        sample();
+        return largestSize > 0 && largestSpeed > 0;
+    }));
+    release->store(true);
+    ASSERT_TRUE(stepUntil([&] {
+        sample();
         return recorder->calls.size() == 2;
     }));
 

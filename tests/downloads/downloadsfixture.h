@@ -109,7 +109,7 @@ protected:
     }
 
     // Steps frames until done() holds; the real-time deadline only ends a hung test.
-    bool stepUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(20))
+    bool stepUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(60))
     {
         // The transfers run on other threads.
         return testsupport::stepUntil([this] { step(); }, done, deadline);

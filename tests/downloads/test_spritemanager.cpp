@@ -9,6 +9,7 @@
 #include "assets/spritemanager.h"
 #include "downloadsfixture.h"
 #include "logcapture.h"
+#include "patientdownloads.h"
 
 using cocos2d::Rect;
 using cocos2d::Size;
@@ -52,6 +53,7 @@ protected:
         DownloadsTest::SetUp();
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl(server.url("/res/"));
+        ResourceFetcher::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         cocos2d::FileUtils::getInstance()->setSearchPaths({scratch / "writable/nds/"});
         sprites = SpriteManager::getInstance();
     }
@@ -63,6 +65,7 @@ protected:
         CacheManager::getInstance()->releaseAll();
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl("");
+        ResourceFetcher::setTimeoutSeconds(ResourceFetcher::DEFAULT_TIMEOUT_SECONDS);
         DownloadsTest::TearDown();
     }
 

@@ -20,6 +20,7 @@
 #include "luatestsupport.h"
 #include "mapfilewriter.h"
 #include "net/netclient.h"
+#include "patientdownloads.h"
 #include "tempfolder.h"
 #include "tilepicturewriter.h"
 #include "world/ghostmanager.h"
@@ -65,6 +66,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.serveFolder(art.path());
         ResourceFetcher::setBaseUrl(server.url("/"));
+        ResourceFetcher::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         cocos2d::FileUtils::getInstance()->addSearchPath(ResourceFetcher::getInstance()->getRoot(), true);
         PixesMap::setGridSize(256, 256);
     }
@@ -78,6 +80,7 @@ protected:
         CacheManager::getInstance()->releaseAll();
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl("");
+        ResourceFetcher::setTimeoutSeconds(ResourceFetcher::DEFAULT_TIMEOUT_SECONDS);
         server.stop();
         paths.restore();
         detach();

@@ -27,6 +27,7 @@
 #include "cocos2d.h"
 #include "framestepping.h"
 #include "loopbackhttp/httpserver.h"
+#include "patientdownloads.h"
 #include "tempfolder.h"
 
 namespace resourcestest {
@@ -127,7 +128,7 @@ inline cocos2d::Scene* runFreshScene()
 // Steps frames until done() holds or the real-time deadline passes. Each HTTP
 // step waits up to a millisecond in libcurl; a short pause keeps the loop from
 // spinning while other threads work.
-inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(30))
+inline bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(60))
 {
     return testsupport::stepUntil([] { stepFrame(); }, done, deadline);
 }
@@ -175,6 +176,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.serveFolder(art.path());
         ResourceFetcher::setBaseUrl(server.url("/"));
+        ResourceFetcher::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         getAnimateClock()->total = 0.0;
     }
 
@@ -184,6 +186,7 @@ protected:
         ResourceMgr::destroyInstance();
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl("");
+        ResourceFetcher::setTimeoutSeconds(ResourceFetcher::DEFAULT_TIMEOUT_SECONDS);
         // Lets the task list drop the resource manager's downloader.
         stepFrame();
         // Sprites that frame released cancel their requests through a fresh

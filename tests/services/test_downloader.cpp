@@ -15,8 +15,10 @@
 
 #include "frameloop.h"
 #include "fulldevice.h"
+#include "loopbackgame/blackholelistener.h"
 #include "loopbackhttp/httpserver.h"
 #include "network/downloader.h"
+#include "patientdownloads.h"
 #include "tempfolder.h"
 
 using cocos2d::network::DownloadTask;
@@ -128,7 +130,8 @@ protected:
         ASSERT_TRUE(server.start());
     }
 
-    std::unique_ptr<Downloader> makeDownloader(uint32_t maxTasks = 16, uint32_t timeoutInSeconds = 1)
+    std::unique_ptr<Downloader> makeDownloader(uint32_t maxTasks = 16,
+                                               uint32_t timeoutInSeconds = testsupport::kPatientDownloadSeconds)
     {
         DownloaderHints hints;
         hints.countOfMaxProcessingTasks = maxTasks;
@@ -189,27 +192,36 @@ TEST_F(DownloaderTest, FailuresEndInTheErrorCallbackAndLeaveNoFile)
     server.route("/truncated", HttpReply::truncated(pattern(4000, 't'), 10000));
     const std::string refused = "http://127.0.0.1:" + std::to_string(HttpServer::refusedPort()) + "/file";
 
+    loopback::BlackholeListener hole; // a connect that never completes
+    ASSERT_NE(0, hole.port());
+    const std::string unanswered = "http://127.0.0.1:" + std::to_string(hole.port()) + "/file";
+
     struct Case {
         const char* id;
         std::string url;
         int internal; // the HTTP status or the libcurl code
+        bool timesOut; // goes to the downloader with the short time-out
     };
     const std::vector<Case> cases = {
-        {"404", server.url("/missing-on-purpose"), 404},
-        {"500", server.url("/broken"), 500},
-        {"refused", refused, CURLE_COULDNT_CONNECT},
-        {"stall", server.url("/stall"), CURLE_OPERATION_TIMEDOUT},
-        {"silent", server.url("/silent"), CURLE_OPERATION_TIMEDOUT},
-        {"truncated", server.url("/truncated"), CURLE_PARTIAL_FILE},
-        {"not-http", "file:///etc/hostname", CURLE_UNSUPPORTED_PROTOCOL},
+        {"404", server.url("/missing-on-purpose"), 404, false},
+        {"500", server.url("/broken"), 500, false},
+        {"refused", refused, CURLE_COULDNT_CONNECT, false},
+        {"stall", server.url("/stall"), CURLE_OPERATION_TIMEDOUT, true},
+        {"silent", server.url("/silent"), CURLE_OPERATION_TIMEDOUT, true},
+        {"unanswered-connect", unanswered, CURLE_OPERATION_TIMEDOUT, true},
+        {"truncated", server.url("/truncated"), CURLE_PARTIAL_FILE, false},
+        {"not-http", "file:///etc/hostname", CURLE_UNSUPPORTED_PROTOCOL, false},
     };
-    auto downloader = makeDownloader();
-    Recorder recorder(*downloader);
-    for (const Case& c : cases) downloader->createDownloadFileTask(c.url, target.file(c.id), c.id);
-    ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == cases.size(); }));
+    auto patient = makeDownloader();
+    auto quick = makeDownloader(16, 1);
+    Recorder patientRecorder(*patient);
+    Recorder quickRecorder(*quick);
+    for (const Case& c : cases) (c.timesOut ? quick : patient)->createDownloadFileTask(c.url, target.file(c.id), c.id);
+    ASSERT_TRUE(services::stepUntil(
+        [&] { return patientRecorder.finishedCount() + quickRecorder.finishedCount() == cases.size(); }));
 
     for (const Case& c : cases) {
-        const Outcome& o = recorder.outcomes[c.id];
+        const Outcome& o = (c.timesOut ? quickRecorder : patientRecorder).outcomes[c.id];
         EXPECT_EQ(o.errors, 1) << c.id;
         EXPECT_EQ(o.successes, 0) << c.id;
         EXPECT_EQ(o.errorCode, DownloadTask::ERROR_IMPL_INTERNAL) << c.id;
@@ -218,8 +230,10 @@ TEST_F(DownloaderTest, FailuresEndInTheErrorCallbackAndLeaveNoFile)
         EXPECT_FALSE(services::fileExists(target.file(c.id))) << c.id;
         EXPECT_FALSE(services::fileExists(target.file(std::string(c.id) + ".temp"))) << c.id;
     }
-    EXPECT_EQ(recorder.offMainThread, 0);
-    EXPECT_EQ(recorder.outsideFrame, 0);
+    for (const Recorder* recorder : {&patientRecorder, &quickRecorder}) {
+        EXPECT_EQ(recorder->offMainThread, 0);
+        EXPECT_EQ(recorder->outsideFrame, 0);
+    }
 }
 
 TEST_F(DownloaderTest, SlowDripLongerThanTheTimeOutCompletes)
@@ -244,7 +258,7 @@ TEST_F(DownloaderTest, APauseOfThisProcessIsNotTakenForASilentServer)
     // the 1 s time-out mid-transfer: the server was not silent, we were away.
     const std::string body = pattern(2000, 'p');
     server.route("/paced", HttpReply::drip(body, 100, 100ms));
-    auto downloader = makeDownloader();
+    auto downloader = makeDownloader(16, 1);
     Recorder recorder(*downloader);
     downloader->createDownloadFileTask(server.url("/paced"), target.file("paced"), "paced");
     ASSERT_TRUE(services::stepUntil([&] { return recorder.outcomes["paced"].progressCalls > 0; }));
@@ -278,7 +292,7 @@ TEST_F(DownloaderTest, TheHintCapsConcurrentTransfers)
     // With one transfer at a time the quick file waits for the stalled one to time out.
     services::writeFile(served.file("quick"), "quick");
     server.route("/stall", HttpReply::stalled("stalled", 2));
-    auto downloader = makeDownloader(1);
+    auto downloader = makeDownloader(1, 1);
     Recorder recorder(*downloader);
     downloader->createDownloadFileTask(server.url("/stall"), target.file("stall"), "stall");
     downloader->createDownloadFileTask(server.url("/quick"), target.file("quick"), "quick");

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "loopbackhttp/httpserver.h"
@@ -86,6 +88,32 @@ TEST(LoopbackHttp, TruncatedRepliesAnnounceMoreThanTheySend)
     std::string answer = exchange(server.port(), "GET /cut HTTP/1.1\r\n\r\n");
     EXPECT_NE(answer.find("Content-Length: 100\r\n"), std::string::npos);
     EXPECT_EQ(answer.substr(answer.size() - 5), "12345");
+}
+
+TEST(LoopbackHttp, AHeldReplySendsTheRestOnlyOnceReleased)
+{
+    HttpServer server;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server.route("/held", HttpReply::held("abcdef", 3, release));
+    ASSERT_TRUE(server.start());
+    int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET /held HTTP/1.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[256];
+    while (answer.find("\r\n\r\nabc") == std::string::npos) {
+        ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(answer.substr(answer.size() - 3), "abc") << "nothing past the hold before the release";
+    release->store(true);
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    EXPECT_NE(answer.find("Content-Length: 6\r\n"), std::string::npos);
+    EXPECT_EQ(answer.substr(answer.size() - 6), "abcdef");
 }
 
 TEST(LoopbackHttp, StopEndsStalledConnectionsAndRefusedPortRefuses)

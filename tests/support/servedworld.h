@@ -11,6 +11,7 @@
 #include "assets/resourcefetcher.h"
 #include "cocos2d.h"
 #include "loopbackhttp/httpserver.h"
+#include "patientdownloads.h"
 #include "tempfolder.h"
 
 namespace testsupport {
@@ -34,6 +35,7 @@ protected:
         if (!server.start()) return false;
         server.serveFolder(art.path());
         ResourceFetcher::setBaseUrl(server.url("/"));
+        ResourceFetcher::setTimeoutSeconds(kPatientDownloadSeconds);
         cocos2d::FileUtils::getInstance()->addSearchPath(ResourceFetcher::getInstance()->getRoot(), true);
         return true;
     }
@@ -42,6 +44,7 @@ protected:
     {
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl("");
+        ResourceFetcher::setTimeoutSeconds(ResourceFetcher::DEFAULT_TIMEOUT_SECONDS);
         server.stop();
         paths.restore();
         cocos2d::Director::destroyInstance();

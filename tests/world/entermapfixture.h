@@ -11,6 +11,7 @@
 #include "framestepping.h"
 #include "loopbackhttp/httpserver.h"
 #include "netmessagefixture.h"
+#include "patientdownloads.h"
 #include "tempfolder.h"
 
 namespace worldtest {
@@ -26,6 +27,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.serveFolder(art.path());
         ResourceFetcher::setBaseUrl(server.url("/"));
+        ResourceFetcher::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         cocos2d::FileUtils::getInstance()->addSearchPath(ResourceFetcher::getInstance()->getRoot(), true);
         addGhost(9, GHOST_TYPE_MAIN_PLAYER);
         client()->mainId = 9;
@@ -37,6 +39,7 @@ protected:
         resetWorld();
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl("");
+        ResourceFetcher::setTimeoutSeconds(ResourceFetcher::DEFAULT_TIMEOUT_SECONDS);
         server.stop();
         paths.restore();
         NetMessageTest::TearDown();
@@ -51,7 +54,7 @@ protected:
 
     bool stepUntil(const std::function<bool()>& done)
     {
-        return testsupport::stepUntil([this] { frame(); }, done, std::chrono::seconds(30));
+        return testsupport::stepUntil([this] { frame(); }, done, std::chrono::seconds(60));
     }
 
     testsupport::TempFolder root{"quenmar-entermap-root"};

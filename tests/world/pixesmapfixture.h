@@ -48,7 +48,7 @@ protected:
     // (the downloads run on real threads).
     bool stepUntil(const std::function<bool()>& done)
     {
-        return testsupport::stepUntil([this] { frame(); }, done, std::chrono::seconds(30));
+        return testsupport::stepUntil([this] { frame(); }, done, std::chrono::seconds(60));
     }
 };
 

@@ -43,6 +43,13 @@ HttpReply HttpReply::drip(std::string body, std::size_t bytes, std::chrono::mill
     return reply;
 }
 
+HttpReply HttpReply::held(std::string body, std::size_t afterBytes, std::shared_ptr<std::atomic<bool>> release)
+{
+    HttpReply reply = stalled(std::move(body), afterBytes);
+    reply.release = std::move(release);
+    return reply;
+}
+
 HttpReply& HttpReply::header(const std::string& name, const std::string& value)
 {
     headers.emplace_back(name, value);

@@ -2,8 +2,10 @@
 // A scripted answer of the loopback HTTP server: a status, headers, a body and
 // how the body goes out (at once, stalled, truncated or in a slow drip).
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,12 +28,18 @@ struct HttpReply {
     std::chrono::milliseconds dripInterval{0};
     // Silence before the status line.
     std::chrono::milliseconds delay{0};
+    // With stallAfter: the rest of the body follows once the test sets this
+    // (a reply held mid-body for as long as the test needs, however slowly
+    // the machine runs).
+    std::shared_ptr<std::atomic<bool>> release;
 
     static HttpReply withStatus(int code, std::string body = "");
     static HttpReply text(std::string body, const std::string& contentType = "text/plain");
     static HttpReply stalled(std::string body, std::size_t afterBytes);
     static HttpReply truncated(std::string body, std::size_t announcedLength);
     static HttpReply drip(std::string body, std::size_t bytes, std::chrono::milliseconds interval);
+    // afterBytes of the body, then the rest once release is set.
+    static HttpReply held(std::string body, std::size_t afterBytes, std::shared_ptr<std::atomic<bool>> release);
 
     HttpReply& header(const std::string& name, const std::string& value);
 };

@@ -311,12 +311,13 @@ bool HttpServer::sendAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-bool HttpServer::waitQuietly(int fd, Millis span)
+bool HttpServer::waitQuietly(int fd, Millis span, const std::atomic<bool>* until)
 {
     auto deadline = SteadyClock::now() + span;
     char scratch[4096];
     while (SteadyClock::now() < deadline) {
         if (_stopping) return false;
+        if (until && until->load()) return true;
         auto left = std::chrono::duration_cast<Millis>(deadline - SteadyClock::now()).count();
         pollfd p{fd, POLLIN, 0};
         int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, kPollSliceMs)));
@@ -467,14 +468,18 @@ void HttpServer::serve(Connection* connection)
             head += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
             alive = sendAll(fd, head.data(), head.size());
 
-            std::size_t limit = request.method == "HEAD" ? 0 : reply.body.size();
+            const std::size_t whole = request.method == "HEAD" ? 0 : reply.body.size();
+            std::size_t limit = whole;
             if (reply.stallAfter >= 0) limit = std::min(limit, static_cast<std::size_t>(reply.stallAfter));
             std::size_t piece = reply.dripBytes > 0 ? reply.dripBytes : limit;
             for (std::size_t sent = 0; alive && sent < limit; sent += piece) {
                 if (sent > 0 && reply.dripInterval.count() > 0) alive = waitQuietly(fd, reply.dripInterval);
                 if (alive) alive = sendAll(fd, reply.body.data() + sent, std::min(piece, limit - sent));
             }
-            if (alive && reply.stallAfter >= 0) waitQuietly(fd, kStallCap);
+            if (alive && reply.stallAfter >= 0) alive = waitQuietly(fd, kStallCap, reply.release.get());
+            if (alive && reply.release && reply.release->load() && limit < whole) {
+                sendAll(fd, reply.body.data() + limit, whole - limit);
+            }
         }
     } else if (malformed) {
         static const char kBad[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";

@@ -71,7 +71,7 @@ private:
     HttpReply answer(const HttpRequest& request);
     HttpReply fileReply(const HttpRequest& request);
     bool sendAll(int fd, const char* data, std::size_t size);
-    bool waitQuietly(int fd, std::chrono::milliseconds span);
+    bool waitQuietly(int fd, std::chrono::milliseconds span, const std::atomic<bool>* until = nullptr);
     void reapFinished();
 
     std::atomic<bool> _running{false};

@@ -22,6 +22,12 @@ std::string& baseUrlSetting()
     return url;
 }
 
+uint32_t& timeoutSetting()
+{
+    static uint32_t seconds = ResourceFetcher::DEFAULT_TIMEOUT_SECONDS;
+    return seconds;
+}
+
 } // namespace
 
 ResourceFetcher* ResourceFetcher::getInstance()
@@ -48,11 +54,13 @@ std::string ResourceFetcher::getBaseUrl()
     return baseUrlSetting();
 }
 
+void ResourceFetcher::setTimeoutSeconds(uint32_t seconds) { timeoutSetting() = seconds; }
+
 ResourceFetcher::ResourceFetcher()
 {
     cocos2d::network::DownloaderHints hints;
     hints.countOfMaxProcessingTasks = 5000;
-    hints.timeoutInSeconds = 2;
+    hints.timeoutInSeconds = timeoutSetting();
     hints.tempFileNameSuffix = "temp";
     _downloader = std::make_shared<cocos2d::network::Downloader>(hints);
     _downloader->setOnFileTaskSuccess([this](const DownloadTask& task) { onFetchSuccess(task); });

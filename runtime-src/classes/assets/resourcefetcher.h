@@ -9,6 +9,7 @@
 // The resource server's base address is a launch setting, empty by default.
 // With no address the fetcher answers false and marks nothing failed.
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -35,6 +36,12 @@ public:
     // from the instance so the launcher can set it before anything is made.
     static void setBaseUrl(const std::string& url);
     static std::string getBaseUrl();
+
+    // The downloads' time-out in seconds (connecting, and the longest silence
+    // of a transfer), taken when a fetcher is made. Tests whose resource
+    // server shares a loaded machine set a longer one.
+    static constexpr uint32_t DEFAULT_TIMEOUT_SECONDS = 2;
+    static void setTimeoutSeconds(uint32_t seconds);
 
     // callback(true) when the file is present (at once or after a download),
     // callback(false) when it cannot be had; called at most once. An empty
