@@ -6,8 +6,11 @@
 // the demo. The script walks, parses markup, rebuilds a tab panel the test
 // touches once a second, and casts effects. Every 30 s of game time the test
 // samples what a leak would grow: the objects the script owns, the handler
-// ids, the nodes under the running scene. They must stay where they were
-// after the first 30 s.
+// ids, the nodes under the running scene. They must stay exactly where they
+// were after the first 30 s, with no slack: a sample is taken in the quiet
+// end of a half minute (the script casts nothing then) with the session held
+// between ticks until no sequencer plays and the last walk is acknowledged,
+// so nothing of the session is in flight.
 //
 // QUENMAR_SOAK_MINUTES sets the session's length (5 by default); scripts/soak
 // runs it longer and shows the samples.
