@@ -35,6 +35,35 @@ TEST_F(EnterMapTest, APresentMapIsInstalledWithItsSwitchesAndTheAvatarForceMoved
     EXPECT_EQ(7, client()->getMainGhost()->NetAttr(NetGhost::ATTR_X).asInt());
 }
 
+// The server announces ghosts at once, while the map file may still be on
+// its way: once the map is in, every ghost stands on its own cell.
+TEST_F(EnterMapTest, GhostsAnnouncedWhileTheMapLoadsStandOnTheirCellsOnceItIsIn)
+{
+    ASSERT_TRUE(kMap.writeTo(art / "map/late.mapo"));
+    GhostManager* world = GhostManager::getInstance();
+    world->setGhostFactory(
+        [](int16_t type, NetGhost* record) { return GhostManager::makeGhost(type, record); });
+    world->attach(layer);
+    const struct {
+        uint32_t id;
+        int type, x, y;
+    } ghosts[] = {{601, GHOST_TYPE_MONSTER, 2, 3}, {602, GHOST_TYPE_ITEM, 4, 1}, {603, GHOST_TYPE_TRAP, 5, 2}};
+    Msg msg = enter("late", "late", 0);
+    dispatch(msg);
+    for (const auto& g : ghosts) addGhost(g.id, g.type, g.x, g.y);
+    ASSERT_EQ(nullptr, client()->getMap());
+
+    ASSERT_TRUE(stepUntil([&] { return client()->getMap() != nullptr; }));
+    for (const auto& g : ghosts) {
+        PixesGhost* ghost = world->getPixesGhostByID(int(g.id));
+        ASSERT_NE(nullptr, ghost) << g.id;
+        ASSERT_NE(nullptr, ghost->getSprite()) << g.id;
+        EXPECT_EQ(client()->logicPosToPixesPos(unsigned(g.x), unsigned(g.y)), ghost->getSprite()->getPosition())
+            << g.id;
+    }
+    world->detach();
+}
+
 TEST_F(EnterMapTest, AFailedOrRefusedLoadLeavesNoMapAndStillForceMoves)
 {
     server.route("/map/gone.mapo", loopback::HttpReply::withStatus(404));

@@ -148,6 +148,15 @@ void NetClient::onMapLoaded(uint32_t generation, PixesMap* loaded, bool ok, int 
         owned->setSwitch(1, (switchBits & 1) != 0);
         owned->setSwitch(0, (switchBits & 2) != 0);
         changeMap(owned.release());
+        // Ghosts announced while the map was still loading could not be
+        // placed (a cell has no pixel position without a map): place them now.
+        GhostManager* world = GhostManager::getInstance();
+        for (const auto& [id, record] : ghosts) {
+            PixesGhost* ghost = world->getPixesGhostByID(int(id));
+            if (!ghost) continue;
+            ghost->setLogicPosition(unsigned(record->NetAttr(NetGhost::ATTR_X).asInt()),
+                                    unsigned(record->NetAttr(NetGhost::ATTR_Y).asInt()));
+        }
     } else {
         changeMap(nullptr);
     }
