@@ -58,6 +58,7 @@ local function onTab(button)
         return
     end
     tab = chosen
+    print("demo: message tab " .. tab)
     for i = #messages, 1, -1 do
         if accepts(messages[i].kind) then
             show(messages[i].html, false)

@@ -24,14 +24,24 @@ function ui.label(text, size, color)
 end
 
 -- A button of the given size with a title; onClick runs when a touch is
--- released on it.
+-- released on it. Without the button pictures (a project folder that has
+-- only the scripts) a plain plate stands in.
 function ui.button(title, width, height, onClick)
-    local button = ccui.Button:create("ui/button.png", "ui/button_on.png")
+    local button
+    if cc.FileUtils:getInstance():isFileExist("ui/button.png") then
+        button = ccui.Button:create("ui/button.png", "ui/button_on.png")
+        button:setTitleFontName(ui.FONT)
+        button:setTitleFontSize(math.floor(height / 2))
+        button:setTitleText(title)
+    else
+        button = ccui.Button:create()
+        button:addChild(cc.LayerColor:create(cc.c4b(90, 70, 55, 255), width, height))
+        local label = ui.label(title, math.floor(height / 2))
+        label:setPosition(cc.p(width / 2, height / 2))
+        button:addChild(label)
+    end
     button:ignoreContentAdaptWithSize(false)
     button:setContentSize(cc.size(width, height))
-    button:setTitleFontName(ui.FONT)
-    button:setTitleFontSize(math.floor(height / 2))
-    button:setTitleText(title)
     if onClick then
         button:addClickEventListener(function() onClick() end)
     end
