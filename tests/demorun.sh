@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/run without a display on the build folder $2 and checks what it
-# leaves: the client saw both server addresses, the screenshot exists, and the
+# leaves: the client saw both server addresses, connected by itself and showed
+# the world before the screenshot was taken, the screenshot exists, and the
 # run's temporary folder (servers' output, writable folder) is gone, which
 # happens only once both servers were stopped.
 set -uo pipefail
@@ -21,6 +22,12 @@ fail() {
 grep -Eq 'demo: game server 127\.0\.0\.1:[0-9]+, artwork from http://127\.0\.0\.1:[0-9]+/' <<<"$output" ||
   fail "the title screen did not report the servers"
 ! grep -q 'LUA ERROR' <<<"$output" || fail "the log holds a script error"
+# The line numbers of the first world frame and of the saved screenshot.
+world=$(grep -n -m1 '^demo: world shown' <<<"$output" | cut -d: -f1)
+shot=$(grep -n -m1 '^Quenmar: screenshot saved to ' <<<"$output" | cut -d: -f1)
+[ -n "$world" ] || fail "the world was never shown"
+[ -n "$shot" ] || fail "the client did not save its screenshot"
+[ "$world" -lt "$shot" ] || fail "the screenshot was taken before the world was shown"
 [ -s "$work/shot.png" ] || fail "no screenshot"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the run left $(ls "$work/tmp")"
 echo "demorun: passed"
