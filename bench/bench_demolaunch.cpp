@@ -13,9 +13,11 @@
 // demo_connected_ms, demo_world_ms, demo_share_ms, demo_cpu_ms (all the
 // client's threads up to the world frame), and in MB the peak and current
 // resident memory at the world frame (vmhwm_world_mb, vmrss_world_mb) and
-// after three more seconds of play (vmhwm_mb, vmrss_mb); beside them the
-// minimal window's peak at its first frame (minimal_window_vmhwm_mb: the GL
-// driver's own share).
+// after three more seconds of play (vmhwm_mb, vmrss_mb, and private_mb: the
+// pages this process alone holds, so without shared library pages such as
+// those of the LLVM that Mesa's software rasteriser under Xvfb maps in);
+// beside them the minimal window's peak at its first frame
+// (minimal_window_vmhwm_mb: a GL window that has drawn one clear).
 
 #include <benchmark/benchmark.h>
 
@@ -55,12 +57,14 @@ struct DemoRun {
     double rssWorldMb = 0.0;
     double hwmMb = 0.0;
     double rssMb = 0.0;
+    double privateMb = 0.0;
 };
 
-// A "VmHWM:" or "VmRSS:" figure of /proc/<pid>/status in MB; 0 when absent.
-double statusMb(pid_t pid, const std::string& key)
+// A figure in kB of /proc/<pid>/<file> ("VmHWM:" of status, "Private_Dirty:"
+// of smaps_rollup, ...) in MB; 0 when absent.
+double procMb(pid_t pid, const std::string& file, const std::string& key)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(key, 0) != 0) continue;
@@ -180,8 +184,8 @@ DemoRun runDemo(uint16_t gamePort, const std::string& resourceUrl)
             } else if (line.find("demo: world shown") != std::string::npos) {
                 run.worldMs = sinceStart();
                 run.cpuMs = processCpuMs(pid);
-                run.hwmWorldMb = statusMb(pid, "VmHWM:");
-                run.rssWorldMb = statusMb(pid, "VmRSS:");
+                run.hwmWorldMb = procMb(pid, "status", "VmHWM:");
+                run.rssWorldMb = procMb(pid, "status", "VmRSS:");
                 break;
             }
         }
@@ -192,8 +196,9 @@ DemoRun runDemo(uint16_t gamePort, const std::string& resourceUrl)
             alive = output.read(100);
             while (output.nextLine(line)) last = line;
         }
-        run.hwmMb = statusMb(pid, "VmHWM:");
-        run.rssMb = statusMb(pid, "VmRSS:");
+        run.hwmMb = procMb(pid, "status", "VmHWM:");
+        run.rssMb = procMb(pid, "status", "VmRSS:");
+        run.privateMb = procMb(pid, "smaps_rollup", "Private_Clean:") + procMb(pid, "smaps_rollup", "Private_Dirty:");
         if (!alive) run.error = "the client ended while playing; its last line: " + last;
     } else {
         run.error = alive ? "no \"demo: world shown\" line within a minute; the last line: " + last
@@ -229,7 +234,8 @@ void BM_DemoLaunchToWorldFrame(benchmark::State& state)
     launchtiming::timeLaunch(minimal, QUENMAR_LAUNCH_PROBE);
     runDemo(game.port(), http.url("/"));
 
-    std::vector<double> floorMs, floorMb, titleMs, connectedMs, worldMs, shareMs, cpuMs, hwmWorld, rssWorld, hwm, rss;
+    std::vector<double> floorMs, floorMb, titleMs, connectedMs, worldMs, shareMs, cpuMs, hwmWorld, rssWorld, hwm, rss,
+        own;
     for (auto _ : state) {
         const launchtiming::Launch floor = launchtiming::timeLaunch(minimal, QUENMAR_LAUNCH_PROBE);
         const DemoRun demo = runDemo(game.port(), http.url("/"));
@@ -248,6 +254,7 @@ void BM_DemoLaunchToWorldFrame(benchmark::State& state)
         rssWorld.push_back(demo.rssWorldMb);
         hwm.push_back(demo.hwmMb);
         rss.push_back(demo.rssMb);
+        own.push_back(demo.privateMb);
     }
     game.stop();
     http.stop();
@@ -258,6 +265,7 @@ void BM_DemoLaunchToWorldFrame(benchmark::State& state)
     state.counters["demo_share_ms"] = median(shareMs);
     state.counters["target_ms"] = 150.0;
     state.counters["demo_cpu_ms"] = median(cpuMs);
+    state.counters["private_mb"] = median(own);
     state.counters["minimal_window_vmhwm_mb"] = median(floorMb);
     state.counters["vmhwm_world_mb"] = median(hwmWorld);
     state.counters["vmrss_world_mb"] = median(rssWorld);
