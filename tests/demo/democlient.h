@@ -48,7 +48,8 @@ class Frame {
 public:
     explicit Frame(const std::vector<cocos2d::Renderer::Record>& records) : _records(records) {}
 
-    const std::vector<cocos2d::Renderer::Record>& records() const { return _records; }
+    // A copy, so that a loop over lastFrame().records() reads live data.
+    std::vector<cocos2d::Renderer::Record> records() const { return _records; }
 
     std::vector<cocos2d::Renderer::Record> withTexture(const std::string& fragment) const
     {

@@ -87,7 +87,8 @@ TEST_F(DemoClient, ADroppedConnectionShowsTheMessageAndTheReconnectButtonBringsT
     touch(centre());
     EXPECT_TRUE(printedLine("demo: reconnecting")) << printed();
     ASSERT_TRUE(stepUntil([&] { return printedLine("demo: connected"); })) << printed();
-    EXPECT_EQ(2, game.connectionCount());
+    // The server notes the new client on its own thread, maybe a little later.
+    EXPECT_TRUE(stepUntil([&] { return game.connectionCount() == 2; }, 5)) << game.connectionCount();
     ASSERT_TRUE(stepUntil([&] { return groundCoversTheView(lastFrame()) && ownAvatarCentred(lastFrame()); }))
         << printed();
     EXPECT_NE(nullptr, ghosts()->getPixesGhostByID(int(DemoSession::monsters()[1].id)));

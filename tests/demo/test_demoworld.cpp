@@ -112,13 +112,16 @@ TEST_F(DemoClient, AKilledMonsterDisappearsAndComesBack)
     ASSERT_TRUE(stepUntil(slimeDrawn)) << printed();
     const Vec2 at = screenOfCell(slime.x, slime.y, *own());
 
-    // It falls (the death effect plays where it stood), then it is gone.
+    // It falls and is gone; the death effect plays where it fell (on the
+    // client's clock, so maybe only after the server has removed it).
     bool deathEffect = false;
-    ASSERT_TRUE(stepUntil([&] {
+    const auto noteDeathEffect = [&] {
         deathEffect = deathEffect || !lastFrame().withTexture(effectOf(demo::EFFECT_DEATH)).empty();
+    };
+    ASSERT_TRUE(stepUntil([&] {
+        noteDeathEffect();
         return ghosts()->getPixesGhostByID(int(slime.id)) == nullptr;
     })) << printed();
-    EXPECT_TRUE(deathEffect);
     frame();
     const auto slimesNearItsCell = [&] {
         int count = 0;
@@ -131,7 +134,11 @@ TEST_F(DemoClient, AKilledMonsterDisappearsAndComesBack)
     EXPECT_EQ(0, slimesNearItsCell());
 
     // The session announces it again: drawn on its cell with its name and bar.
-    ASSERT_TRUE(stepUntil(slimeDrawn)) << printed();
+    ASSERT_TRUE(stepUntil([&] {
+        noteDeathEffect();
+        return slimeDrawn() && deathEffect;
+    })) << printed()
+        << "death effect seen: " << deathEffect;
     EXPECT_EQ(1, slimesNearItsCell());
     EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
 }
