@@ -64,7 +64,6 @@ end
 
 -- 30: the server removed a ghost from the world.
 function demo_on_ghost_removed(id)
-    game.forget(id)
     print("demo: ghost " .. tostring(id) .. " removed")
 end
 

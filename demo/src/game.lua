@@ -15,17 +15,16 @@ local state = {
     entered = false, -- the map and the own avatar exist
     shown = false, -- a frame of the world was drawn
     lostBox = nil,
-    selected = 0,
+    tablesLoaded = false,
 }
-game.state = state
 
 -- The frame tables of bodies (type 0) and effects (type 4); loading them
 -- also reads the action, effect and sound text tables beside them.
 local function loadTables()
-    if game.tablesLoaded then
+    if state.tablesLoaded then
         return
     end
-    game.tablesLoaded = true
+    state.tablesLoaded = true
     local bins = cc.BinManager:getInstance()
     bins:loadBiz(0, "biz/cloth.bin")
     bins:loadBiz(4, "biz/effect.bin")
@@ -58,7 +57,7 @@ end
 function game.showWorld()
     local scene = cc.SceneGame:create()
     state.scene = scene
-    state.entered, state.shown, state.selected = false, false, 0
+    state.entered, state.shown = false, false
     panel.attach(scene)
 
     local listener = cc.EventListenerTouchOneByOne:create()
@@ -206,7 +205,6 @@ function game.onTouchEnded(touch)
 end
 
 function game.select(id)
-    state.selected = id
     cc.GhostManager:getInstance():selectSomeOne(id)
     print("demo: selected " .. id)
     local name = ghostName(id) or "someone"
@@ -223,16 +221,14 @@ function game.walkTo(point)
     local spot = layer:convertToNodeSpace(point)
     local cell = cc.NetClient:getInstance():pixesPosToLogicPos(spot.x, spot.y)
     local x, y = math.floor(cell.x), math.floor(cell.y)
+    local map = cc.NetClient:getInstance():getMap()
+    if x < 0 or y < 0 or not map or not map:posIsInMap(x, y) then
+        print(string.format("demo: %d,%d is not on the map", x, y))
+        return
+    end
     print(string.format("demo: walk to %d,%d", x, y))
     -- Type 2 also accepts a blocked cell and stops beside it.
     main:startAutoMoveToPos(x, y, 2)
-end
-
--- A ghost left the world: forget it when it was the selected one.
-function game.forget(id)
-    if state.selected == id then
-        state.selected = 0
-    end
 end
 
 return game
