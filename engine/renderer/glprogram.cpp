@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -52,32 +53,42 @@ void main()
 const char* kTexelFunction = "cc_texel";
 constexpr int kSlots = Renderer::MAX_TEXTURE_SLOTS;
 
-// The declarations a cc_texel program gets ahead of its own source; the
-// one-slot form reads unit 0 only. Every
-// vertex of a quad carries the same slot, so the interpolated value is that
-// slot give or take rounding: the branches compare against half-way values
-// and the index rounds.
-std::string texelPrelude(GLProgram::TextureLookup lookup, bool oneSlot)
+// The declarations a cc_texel program gets ahead of its own source, for
+// `slots` samplers; the one-slot form (1) reads unit 0 only. Every vertex of a
+// quad carries the same slot, so the interpolated value is that slot give or
+// take rounding: the branches compare against half-way values and the index
+// rounds.
+std::string texelPrelude(GLProgram::TextureLookup lookup, int slots)
 {
     std::string text = "varying float v_texSlot;\n";
-    if (oneSlot) {
+    if (slots <= 1) {
         text += "uniform sampler2D CC_Texture0;\n";
         text += "vec4 cc_texel(vec2 uv)\n{\n    return texture2D(CC_Texture0, uv);\n}\n";
         return text;
     }
     if (lookup == GLProgram::TextureLookup::INDEXED) {
-        text += "uniform sampler2D CC_Textures[" + std::to_string(kSlots) + "];\n";
+        text += "uniform sampler2D CC_Textures[" + std::to_string(slots) + "];\n";
         text += "vec4 cc_texel(vec2 uv)\n{\n    return texture2D(CC_Textures[int(v_texSlot + 0.5)], uv);\n}\n";
         return text;
     }
-    for (int i = 0; i < kSlots; ++i) text += "uniform sampler2D CC_Texture" + std::to_string(i) + ";\n";
+    for (int i = 0; i < slots; ++i) text += "uniform sampler2D CC_Texture" + std::to_string(i) + ";\n";
     text += "vec4 cc_texel(vec2 uv)\n{\n";
-    for (int i = 0; i < kSlots - 1; ++i) {
+    for (int i = 0; i < slots - 1; ++i) {
         text += "    if (v_texSlot < " + std::to_string(i) + ".5) return texture2D(CC_Texture" + std::to_string(i) +
                 ", uv);\n";
     }
-    text += "    return texture2D(CC_Texture" + std::to_string(kSlots - 1) + ", uv);\n}\n";
+    text += "    return texture2D(CC_Texture" + std::to_string(slots - 1) + ", uv);\n}\n";
     return text;
+}
+
+// Samplers a cc_texel program of the current context declares: the texture
+// units the driver offers, at most kSlots (a program that declares more
+// samplers than there are units does not link).
+int contextSlots()
+{
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    return std::clamp(static_cast<int>(units), 1, kSlots);
 }
 
 // The source with the prelude after its #version line (GLSL wants that first).
@@ -187,7 +198,7 @@ void GLProgram::releaseGL()
     _builtLookup = TextureLookup::AUTO;
 }
 
-unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lookup, bool oneSlot, Build& out)
+unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lookup, int samplers, Build& out)
 {
     GLuint vertex = compileShader(GL_VERTEX_SHADER, _vertexSource, "vertex");
     GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, fragmentSource, "fragment") : 0;
@@ -221,7 +232,6 @@ unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lo
     out.projectionLocation = glGetUniformLocation(program, UNIFORM_NAME_P_MATRIX);
     // Slot i reads texture unit i; set once, the units never move.
     glUseProgram(program);
-    const int samplers = _textureSlots > 1 && !oneSlot ? kSlots : 1;
     for (int i = 0; i < samplers; ++i) {
         const std::string name = samplers > 1 && lookup == TextureLookup::INDEXED
                                      ? "CC_Textures[" + std::to_string(i) + "]"
@@ -235,10 +245,11 @@ unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lo
 bool GLProgram::build(TextureLookup lookup)
 {
     const bool texel = _textureSlots > 1;
-    const std::string fragment = texel ? withPrelude(_fragmentSource, texelPrelude(lookup, false)) : _fragmentSource;
-    if (!link(fragment, lookup, false, _builds[FORM_ALL_SLOTS])) return false;
+    const int slots = texel ? contextSlots() : 1;
+    const std::string fragment = texel ? withPrelude(_fragmentSource, texelPrelude(lookup, slots)) : _fragmentSource;
+    if (!link(fragment, lookup, slots, _builds[FORM_ALL_SLOTS])) return false;
     // Without its one-sampler form the program still draws, with every batch in the full form.
-    if (texel) link(withPrelude(_fragmentSource, texelPrelude(lookup, true)), lookup, true, _builds[FORM_ONE_SLOT]);
+    if (texel) link(withPrelude(_fragmentSource, texelPrelude(lookup, 1)), lookup, 1, _builds[FORM_ONE_SLOT]);
     _context = glXGetCurrentContext();
     _contextSerial = s_contextSerial;
     _lookupSerial = s_lookupSerial;

@@ -11,8 +11,10 @@
 // Textures: a fragment shader that calls `vec4 cc_texel(vec2 uv)` reads the
 // texture of the vertex's slot (attribute a_texSlot, forwarded by the vertex
 // shader as `varying float v_texSlot`), so one draw call spans up to
-// Renderer::MAX_TEXTURE_SLOTS textures. The function and its samplers are
-// declared by the program itself: the source must not declare them. A
+// Renderer::MAX_TEXTURE_SLOTS textures (fewer when the driver offers fewer
+// texture units: the program declares one sampler per unit it may use). The
+// function and its samplers are declared by the program itself: the source
+// must not declare them. A
 // fragment shader that reads `CC_Texture0` instead is a one-texture program
 // (texture unit 0): its batches break on every texture change. A cc_texel
 // program also builds a one-sampler form of itself (cc_texel reads unit 0),
@@ -72,7 +74,8 @@ public:
     // Whether the program uses a texture (the sampler is in its fragment source).
     bool usesTexture() const { return _usesTexture; }
     // Textures one draw call of this program can read: MAX_TEXTURE_SLOTS for
-    // cc_texel programs, 1 for CC_Texture0 ones, 0 without a texture.
+    // cc_texel programs (the renderer's slot limit lowers it to the units of
+    // the driver), 1 for CC_Texture0 ones, 0 without a texture.
     int getTextureSlots() const { return _textureSlots; }
 
     // How cc_texel picks the sampler. BRANCHES: a chain of branches with
@@ -123,7 +126,7 @@ private:
         return textureCount == 1 && _textureSlots > 1 && _builds[FORM_ONE_SLOT].program != 0 ? FORM_ONE_SLOT
                                                                                              : FORM_ALL_SLOTS;
     }
-    unsigned int link(const std::string& fragment, TextureLookup lookup, bool oneSlot, Build& build);
+    unsigned int link(const std::string& fragment, TextureLookup lookup, int samplers, Build& build);
 
     bool isBuiltForCurrentContext(const void* context) const;
     bool buildForCurrentContext();

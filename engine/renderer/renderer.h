@@ -62,8 +62,11 @@ public:
     };
 
     // The most textures one batch binds: the sampler slots of the sprite
-    // programs (GL 2.1 drivers offer at least this many texture units).
-    static constexpr int MAX_TEXTURE_SLOTS = 8;
+    // programs. The GL view lowers the limit to the texture units its driver
+    // offers (commonly 16 or more). A world frame binds the sheets of the
+    // avatars' parts, their blood bars and the name and number fonts: more
+    // than eight, so eight slots would break the batch at every avatar.
+    static constexpr int MAX_TEXTURE_SLOTS = 16;
 
     // Consecutive quads drawn with one draw call.
     struct Batch {

@@ -3,7 +3,9 @@
 // texture gives (slot limit 1, drawn by the programs' one-sampler forms), in
 // both forms of the texture lookup, with
 // overlapping sprites of different textures, additive blending, the grey
-// program and colour layers breaking the batches.
+// program and colour layers breaking the batches; and a crowd of avatars
+// whose name labels, blood bars and floating numbers join the batch of
+// their sprites.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,8 @@ Texture2D* solid(Color4B color, int side = 16)
     texture->autorelease();
     return texture;
 }
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
@@ -180,5 +184,70 @@ TEST_F(BatchGLTest, OverlapsKeepPaintersOrderAcrossTexturesAndBreaks)
             const Rgb got = rendertest::GLSceneTest::at(frame, probe.x, 300);
             EXPECT_TRUE(same(got, probe.want)) << form << ": " << probe.what << ": got " << got << ", want " << probe.want;
         }
+    }
+}
+
+TEST_F(BatchGLTest, AvatarsWithNamesBarsAndNumbersAreOneBatchOfTheSamePixels)
+{
+    // Each avatar as the world draws it: six part sheets, a blood bar (its
+    // background and a cut fill), an outlined name of the TTF atlas and a
+    // fading number of the bitmap font: ten textures, more than eight slots.
+    // The avatars overlap, so painter's order across them shows.
+    std::vector<Texture2D*> parts;
+    for (int i = 0; i < 6; ++i) {
+        parts.push_back(solid(Color4B(static_cast<GLubyte>(40 * i), static_cast<GLubyte>(200 - 30 * i), 90,
+                                      static_cast<GLubyte>(i == 2 ? 160 : 255)),
+                              24 + 4 * i));
+    }
+    Texture2D* barBack = solid(Color4B(30, 30, 30, 255), 8);
+    Texture2D* barFill = solid(Color4B(220, 0, 0, 255), 8);
+    for (int i = 0; i < 60; ++i) {
+        Node* avatar = Node::create();
+        avatar->setPosition(
+            Vec2(60.0f + static_cast<float>(i % 12) * 41.5f, 80.0f + static_cast<float>(i / 12) * 57.25f));
+        scene->addChild(avatar);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            Sprite* part = Sprite::createWithTexture(parts[p]);
+            part->setPosition(Vec2(static_cast<float>(p % 3) * 5.0f, static_cast<float>(p) * 4.0f));
+            avatar->addChild(part);
+        }
+        Sprite* back = Sprite::createWithTexture(barBack);
+        back->setScale(7.5f, 1.0f);
+        back->setPosition(Vec2(0.0f, 48.0f));
+        avatar->addChild(back, 99);
+        Sprite* fill = Sprite::createWithTexture(barFill, Rect(0.0f, 0.0f, static_cast<float>(1 + i % 8), 6.0f));
+        fill->setAnchorPoint(Vec2(0.0f, 0.5f));
+        fill->setScale(7.0f, 1.0f);
+        fill->setPosition(Vec2(-28.0f, 48.0f));
+        avatar->addChild(fill, 99);
+        Label* name = Label::createWithTTF("Player" + std::to_string(i), kDejaVu, 12);
+        ASSERT_NE(name, nullptr);
+        name->enableOutline(Color4B(0, 0, 0, 255), 1);
+        name->setTextColor(Color4B(255, 255, 160, 255));
+        name->setPosition(Vec2(0.5f, -22.0f));
+        avatar->addChild(name, 100);
+        Label* number = Label::createWithBMFont("digits.fnt", std::to_string(100 + i));
+        ASSERT_NE(number, nullptr);
+        number->setPosition(Vec2(8.0f, 30.0f + static_cast<float>(i % 5) * 3.5f));
+        number->setOpacity(static_cast<GLubyte>(255 - 4 * i));
+        avatar->addChild(number, 20);
+    }
+
+    for (GLProgram::TextureLookup lookup : {GLProgram::TextureLookup::BRANCHES, GLProgram::TextureLookup::INDEXED}) {
+        GLProgram::setTextureLookup(lookup);
+        const char* form = lookup == GLProgram::TextureLookup::BRANCHES ? "branches" : "indexed";
+        // Every label page and every sprite texture in a draw of its own.
+        const std::vector<unsigned char> alone = drawWithSlots(1);
+        EXPECT_GT(lastBatches, 60u * 9u) << form;
+        const std::vector<unsigned char> eight = drawWithSlots(8);
+        EXPECT_GT(lastBatches, 30u) << form << ": eight slots break at about every avatar";
+        const std::vector<unsigned char> batched = drawWithSlots(Renderer::MAX_TEXTURE_SLOTS);
+        EXPECT_EQ(lastBatches, 1u) << form;
+        ASSERT_FALSE(alone.empty()) << form;
+        long pixel = firstDifference(alone, batched);
+        EXPECT_EQ(pixel, -1) << form << ": first different pixel at x " << pixel % 1136 << ", y " << pixel / 1136;
+        pixel = firstDifference(alone, eight);
+        EXPECT_EQ(pixel, -1) << form << ": eight slots: first different pixel at x " << pixel % 1136 << ", y "
+                             << pixel / 1136;
     }
 }

@@ -105,6 +105,8 @@ TEST_F(DrawTest, BatchesBreakOnProgramBlendAndFullSlotsNeverOnTheTextureAlone)
         {"colour layers together", "cc", 1},
         {"empty scene", "", 0},
     };
+    // The cases fill eight slots, as a driver with eight texture units has.
+    renderer()->setTextureSlotLimit(8);
     for (const Case& c : cases) {
         scene->removeAllChildren();
         size_t sprites = 0;
