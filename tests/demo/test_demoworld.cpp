@@ -5,6 +5,7 @@
 #include <set>
 
 #include "democlient.h"
+#include "net/netghost.h"
 
 using namespace demotest;
 using cocos2d::Rect;
@@ -98,6 +99,51 @@ TEST_F(DemoClient, TheWorldFrameShowsGroundAvatarMonstersAndEffects)
         return seen.size() == wanted.size();
     };
     EXPECT_TRUE(stepUntil(allSeen)) << "seen: " << testing::PrintToString(seen);
+    EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
+}
+
+struct GroundCase {
+    uint32_t id;
+    // The look drawn over the cell's centre, then what else it shows.
+    std::vector<std::string> textures;
+};
+
+TEST_F(DemoClient, ItemsAndTheTrapLieOnTheirCellsWithTheirNamesAndLooks)
+{
+    const GroundCase cases[] = {
+        {DemoSession::POTION_ID, {"picicon/00101.", effectOf(demo::EFFECT_LIGHT_COLUMN)}},
+        {DemoSession::SWORD_ID, {"picicon/00102."}},
+        {DemoSession::TRAP_ID, {effectOf(demo::EFFECT_TRAP)}},
+    };
+    ASSERT_TRUE(playUntilWorldShown()) << printed();
+    // What is missing of each, "" once all are drawn.
+    const auto missing = [&] {
+        std::string out;
+        const Frame frame = lastFrame();
+        for (const GroundCase& c : cases) {
+            PixesGhost* ghost = ghosts()->getPixesGhostByID(int(c.id));
+            if (!ghost) {
+                out += std::to_string(c.id) + " absent; ";
+                continue;
+            }
+            const Vec2 cell = screenOfCell(ghost->NetAttr(NetGhost::ATTR_X).asInt(),
+                                           ghost->NetAttr(NetGhost::ATTR_Y).asInt(), *own());
+            const auto mine = frame.under(ghost->getSprite());
+            for (size_t i = 0; i < c.textures.size(); ++i) {
+                std::vector<Renderer::Record> drawn;
+                for (const Renderer::Record& r : mine) {
+                    if (r.textureKey.find(c.textures[i]) != std::string::npos) drawn.push_back(r);
+                }
+                if (drawn.empty())
+                    out += std::to_string(c.id) + " without " + c.textures[i] + "; ";
+                else if (i == 0 && !anyContains(drawn, cell))
+                    out += std::to_string(c.id) + " off its cell; ";
+            }
+            if (std::none_of(mine.begin(), mine.end(), &Frame::isLabel)) out += std::to_string(c.id) + " unnamed; ";
+        }
+        return out;
+    };
+    EXPECT_TRUE(stepUntil([&] { return missing().empty(); }, 10)) << missing();
     EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
 }
 
