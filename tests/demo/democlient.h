@@ -146,8 +146,9 @@ protected:
 
     void SetUp() override
     {
-        // The client's singletons (the socket manager, the world) bind to the
-        // first Director of the process, as in the client: ctest runs every
+        // The client's singletons (the connection, the world, the script
+        // handlers) live once per process, as in the client, and a second
+        // start-up in the same process does not run cleanly: ctest runs every
         // test case in a process of its own.
         static bool clientStarted = false;
         if (clientStarted) GTEST_SKIP() << "one demo client per process: run the test cases one at a time";
