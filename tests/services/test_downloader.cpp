@@ -238,16 +238,16 @@ TEST_F(DownloaderTest, FailuresEndInTheErrorCallbackAndLeaveNoFile)
 
 TEST_F(DownloaderTest, SlowDripLongerThanTheTimeOutCompletes)
 {
-    // 2.5 s in all against a 2 s time-out, with bytes every 0.1 s: a server
+    // 3.5 s in all against a 3 s time-out, with bytes every 0.1 s: a server
     // thread late by most of the time-out still does not make it a stall.
-    const std::string body = pattern(2500, 'd');
+    const std::string body = pattern(3500, 'd');
     server.route("/slow", HttpReply::drip(body, 100, 100ms));
-    auto downloader = makeDownloader(16, 2);
+    auto downloader = makeDownloader(16, 3);
     Recorder recorder(*downloader);
     const auto started = std::chrono::steady_clock::now();
     downloader->createDownloadFileTask(server.url("/slow"), target.file("slow"), "slow");
     ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 1; }));
-    EXPECT_GT(std::chrono::steady_clock::now() - started, 2s) << "the transfer did not outlast the time-out";
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 3s) << "the transfer did not outlast the time-out";
     EXPECT_EQ(recorder.outcomes["slow"].successes, 1) << recorder.outcomes["slow"].errorText;
     EXPECT_EQ(services::readFile(target.file("slow")), body);
 }
@@ -255,14 +255,16 @@ TEST_F(DownloaderTest, SlowDripLongerThanTheTimeOutCompletes)
 TEST_F(DownloaderTest, APauseOfThisProcessIsNotTakenForASilentServer)
 {
     // Bytes come every 0.1 s, but the whole process stops for longer than
-    // the 1 s time-out mid-transfer: the server was not silent, we were away.
+    // the 2 s time-out mid-transfer: the server was not silent, we were away.
+    // (The server, a thread of this process, may still be slow to go on
+    // after the pause on a loaded machine: the time-out leaves it most of 2 s.)
     const std::string body = pattern(2000, 'p');
     server.route("/paced", HttpReply::drip(body, 100, 100ms));
-    auto downloader = makeDownloader(16, 1);
+    auto downloader = makeDownloader(16, 2);
     Recorder recorder(*downloader);
     downloader->createDownloadFileTask(server.url("/paced"), target.file("paced"), "paced");
     ASSERT_TRUE(services::stepUntil([&] { return recorder.outcomes["paced"].progressCalls > 0; }));
-    ASSERT_TRUE(pauseThisProcess(1500ms));
+    ASSERT_TRUE(pauseThisProcess(3000ms));
     ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 1; }));
     EXPECT_EQ(recorder.outcomes["paced"].successes, 1) << recorder.outcomes["paced"].errorText;
     EXPECT_EQ(services::readFile(target.file("paced")), body);
