@@ -15,6 +15,7 @@
 #include "downloadsfixture.h"
 #include "fulldevice.h"
 #include "logcapture.h"
+#include "patientdownloads.h"
 #include "ziptestfile.h"
 
 using downloadstest::pathExists;
@@ -33,6 +34,7 @@ protected:
     {
         DownloadsTest::SetUp();
         DownManager::setAllowDown(true);
+        DownManager::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         manager = std::make_unique<DownManager>();
         manager->setDownUrl(server.url("/files/"));
         manager->setSavePath(scratch / "save/");
@@ -42,6 +44,7 @@ protected:
     {
         manager.reset();
         DownManager::setAllowDown(false);
+        DownManager::setTimeoutSeconds(DownManager::DEFAULT_TIMEOUT_SECONDS);
         DownloadsTest::TearDown();
     }
 

@@ -79,6 +79,7 @@ bool extractEntry(unzFile zip, const std::string& name, const std::string& targe
 } // namespace
 
 bool DownManager::s_allowDown = false;
+uint32_t DownManager::s_timeoutSeconds = DownManager::DEFAULT_TIMEOUT_SECONDS;
 
 DownManager* DownManager::getInstance()
 {
@@ -91,13 +92,15 @@ void DownManager::setAllowDown(bool allow) { s_allowDown = allow; }
 
 bool DownManager::isAllowDown() { return s_allowDown; }
 
+void DownManager::setTimeoutSeconds(uint32_t seconds) { s_timeoutSeconds = seconds; }
+
 DownManager::DownManager() : _scheduler(cocos2d::Director::getInstance()->getScheduler())
 {
     // Held so that the destructor can unschedule the tick whatever became of the Director.
     _scheduler->retain();
     cocos2d::network::DownloaderHints hints;
     hints.countOfMaxProcessingTasks = 5000;
-    hints.timeoutInSeconds = 2;
+    hints.timeoutInSeconds = s_timeoutSeconds;
     hints.tempFileNameSuffix = "temp";
     _downloader = std::make_unique<cocos2d::network::Downloader>(hints);
     _downloader->setOnFileTaskSuccess(

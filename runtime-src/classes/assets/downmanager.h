@@ -16,6 +16,7 @@
 //
 // Main thread only: the downloader delivers its callbacks there.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,12 @@ public:
     // Process-wide switch; while it is off nothing is queued or started.
     static void setAllowDown(bool allow);
     static bool isAllowDown();
+
+    // The downloads' time-out in seconds (connecting, and the longest silence
+    // of a transfer), taken when a manager is made. Tests whose server shares
+    // a loaded machine set a longer one.
+    static constexpr uint32_t DEFAULT_TIMEOUT_SECONDS = 2;
+    static void setTimeoutSeconds(uint32_t seconds);
 
     DownManager();
     ~DownManager();
@@ -81,6 +88,7 @@ private:
     void scheduleTick();
 
     static bool s_allowDown;
+    static uint32_t s_timeoutSeconds;
 
     cocos2d::Scheduler* _scheduler;
 
