@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "democlient.h"
+#include "demopixels.h"
 #include "xvfbdisplay.h"
 
 using namespace demotest;
@@ -16,20 +17,6 @@ using cocos2d::Renderer;
 using cocos2d::Vec2;
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-bool near(const Rgb& a, const Rgb& b, int tolerance)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string text(const Rgb& c)
-{
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
 
 // The texel a record's first quad puts at a screen point (an upright quad
 // without rotation), with the record's colour applied; false where the point
@@ -43,10 +30,11 @@ bool texelAt(const Renderer::Record& r, const Image& picture, Vec2 p, Rgb& out)
     if (fx < 0 || fx >= 1 || fy < 0 || fy >= 1) return false;
     const float u = q.bl.texCoords.u + fx * (q.br.texCoords.u - q.bl.texCoords.u);
     const float v = q.bl.texCoords.v + fy * (q.tl.texCoords.v - q.bl.texCoords.v);
-    unsigned char rgba[4];
-    picture.getPixel(int(u * float(r.texture->getPixelsWide())), int(v * float(r.texture->getPixelsHigh())), rgba);
-    if (rgba[3] != 255) return false;
-    out = {rgba[0] * r.color.r / 255, rgba[1] * r.color.g / 255, rgba[2] * r.color.b / 255};
+    int alpha = 0;
+    const Rgb texel = pixelAt(picture, int(u * float(r.texture->getPixelsWide())),
+                              int(v * float(r.texture->getPixelsHigh())), &alpha);
+    if (alpha != 255) return false;
+    out = {texel.r * r.color.r / 255, texel.g * r.color.g / 255, texel.b * r.color.b / 255};
     return true;
 }
 
@@ -76,12 +64,7 @@ protected:
         return static_cast<cocos2d::GLViewImpl*>(view)->grabFrame();
     }
 
-    static Rgb screenAt(const Image& shot, Vec2 p)
-    {
-        unsigned char rgba[4];
-        shot.getPixel(int(p.x), int(kHeight) - 1 - int(p.y), rgba);
-        return {rgba[0], rgba[1], rgba[2]};
-    }
+    static Rgb screenAt(const Image& shot, Vec2 p) { return pixelAt(shot, int(p.x), int(kHeight) - 1 - int(p.y)); }
 
     // The records in the order they were painted.
     std::vector<Renderer::Record> painted() const
