@@ -49,6 +49,10 @@ void ActionManager::removeActionAt(Element* element, size_t index)
     if (!action) return;
     if (_updating) {
         element->actions[index] = nullptr;
+        if (!element->holed) {
+            element->holed = true;
+            _holed.push_back(element);
+        }
     } else {
         element->actions.erase(element->actions.begin() + static_cast<std::ptrdiff_t>(index));
     }
@@ -70,21 +74,29 @@ void ActionManager::purgeElement(Element* element)
 
 void ActionManager::compact()
 {
-    std::vector<Node*> released;
-    auto keep = _elements.begin();
-    for (auto it = _elements.begin(); it != _elements.end(); ++it) {
-        Element* element = it->get();
-        if (element->live == 0) {
-            _byTarget.erase(element->target);
-            released.push_back(element->target);
-            continue;
-        }
+    if (_holed.empty()) return;
+    std::vector<Element*> emptied;
+    for (Element* element : _holed) {
+        element->holed = false;
         auto& actions = element->actions;
         actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
-        if (keep != it) *keep = std::move(*it);
-        ++keep;
+        if (element->live == 0) emptied.push_back(element);
     }
-    _elements.erase(keep, _elements.end());
+    _holed.clear();
+    if (emptied.empty()) return;
+    // Found by address, so the elements that keep running are not read.
+    std::sort(emptied.begin(), emptied.end());
+    std::vector<Node*> released;
+    released.reserve(emptied.size());
+    for (Element* element : emptied) {
+        _byTarget.erase(element->target);
+        released.push_back(element->target);
+    }
+    _elements.erase(std::remove_if(_elements.begin(), _elements.end(),
+                                   [&emptied](const std::unique_ptr<Element>& element) {
+                                       return std::binary_search(emptied.begin(), emptied.end(), element.get());
+                                   }),
+                    _elements.end());
     // Last: a release may destroy a node, whose destructor may call back here.
     for (Node* target : released) target->release();
 }
@@ -226,8 +238,7 @@ void ActionManager::update(float dt)
     for (size_t i = 0; i < elementCount; ++i) {
         Element* element = _elements[i].get();
         if (element->paused || element->live == 0) continue;
-        Node* target = element->target;
-        target->retain();
+        // The element holds the target until compact(), after this pass.
         const size_t actionCount = element->actions.size();
         for (size_t j = 0; j < actionCount; ++j) {
             Action* action = element->actions[j];
@@ -239,7 +250,6 @@ void ActionManager::update(float dt)
             action->release();
             if (element->paused) break;
         }
-        target->release();
     }
     _updating = false;
     compact();

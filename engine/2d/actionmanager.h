@@ -54,6 +54,7 @@ private:
         Node* target = nullptr;       // retained while the element exists
         std::vector<Action*> actions; // retained; null marks one removed during update
         bool paused = false;
+        bool holed = false;           // listed in _holed
         ssize_t live = 0;             // non-null entries in actions
     };
 
@@ -62,10 +63,15 @@ private:
     void removeActionAt(Element* element, size_t index);
     // Drops elements without actions (after an update, or at once outside one).
     void purgeElement(Element* element);
+    // After an update: closes the holes of the elements in _holed and drops
+    // those left without actions. Only those are touched: a frame of
+    // thousands of running actions ends few of them.
     void compact();
 
     std::vector<std::unique_ptr<Element>> _elements;
     std::unordered_map<const Node*, Element*> _byTarget;
+    // Elements with actions removed during the running update.
+    std::vector<Element*> _holed;
     bool _updating = false;
 };
 

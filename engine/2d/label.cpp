@@ -527,8 +527,8 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     (void)flags;
     updateContent();
+    if (!renderer || !_fontAtlas || _pageQuads.empty() || drawsNothing()) return;
     if (_colorDirty) colorQuads();
-    if (!renderer || !_fontAtlas || _pageQuads.empty()) return;
     if (_commands.size() < _pageQuads.size()) _commands.resize(_pageQuads.size());
     for (size_t i = 0; i < _pageQuads.size(); ++i) {
         const PageQuads& pq = _pageQuads[i];
@@ -537,6 +537,21 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
                           static_cast<ssize_t>(pq.quads.size()), transform, this);
         renderer->addCommand(&_commands[i]);
     }
+}
+
+bool Label::drawsNothing() const
+{
+    if (_displayedOpacity != 0) return false;
+    // The built-in programs multiply by the vertex colour: alpha 0 (and, for
+    // the premultiplied blend, colour 0) at every corner.
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    const GLProgram* program = getGLProgram();
+    if (program != cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP) &&
+        program != cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE)) {
+        return false;
+    }
+    return _blendFunc == BlendFunc::ALPHA_PREMULTIPLIED || _blendFunc == BlendFunc::ALPHA_NON_PREMULTIPLIED ||
+           _blendFunc == BlendFunc::ADDITIVE;
 }
 
 std::string Label::getDescription() const

@@ -114,7 +114,12 @@ public:
     // Removes the outline.
     virtual void disableEffect();
 
-    void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
+    // The quads are coloured for the blend (premultiplied or not) again.
+    void setBlendFunc(const BlendFunc& blendFunc) override
+    {
+        _blendFunc = blendFunc;
+        _colorDirty = true;
+    }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
     // --- layout -----------------------------------------------------------------
@@ -169,6 +174,11 @@ private:
     void layout();
     void addGlyphQuad(int page, bool outline, float x, float top, float w, float h, float u, float v);
     void colorQuads();
+    // Whether the quads would leave every pixel as it is: fully transparent
+    // (opacity 0) under a built-in program and a blend function that weights
+    // the source by its alpha. A fading number spends the last part of its
+    // life so.
+    bool drawsNothing() const;
 
     FontAtlas* _fontAtlas = nullptr;
     TTFConfig _fontConfig;

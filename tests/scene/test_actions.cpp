@@ -206,3 +206,47 @@ TEST_F(SceneTest, BadActionArgumentsAreRefusedWithALogLine)
     frames(2);
     EXPECT_FLOAT_EQ(node->getPositionX(), 3.0f);
 }
+
+TEST_F(SceneTest, EndedActionsLeaveTheManagerAndFreeTheirNodesWhileTheOthersRunOn)
+{
+    // Nodes whose actions end on different frames, one ended early by a
+    // callback of another node, among nodes that keep running: each frame
+    // the ended ones are gone (their nodes held by the test alone) and the
+    // others still step.
+    struct Case {
+        const char* what;
+        float seconds; // of its one MoveBy; 0: stopped from the callback
+        int endsAfter; // frames run when its action is gone (the first steps at time 0)
+    };
+    const Case cases[] = {
+        {"a quarter second", 0.25f, 2}, {"half a second", 0.5f, 3}, {"stopped by a callback", 0.0f, 2},
+        {"a second", 1.0f, 5},          {"long", 100.0f, 99},
+    };
+    std::vector<Node*> nodes;
+    for (const Case& c : cases) {
+        Node* node = Node::create();
+        node->retain();
+        scene->addChild(node);
+        node->runAction(MoveBy::create(c.seconds > 0.0f ? c.seconds : 100.0f, Vec2(100.0f, 0.0f)));
+        nodes.push_back(node);
+    }
+    Node* stopped = nodes[2];
+    Node* caller = Node::create();
+    scene->addChild(caller);
+    caller->runAction(Sequence::create(DelayTime::create(0.25f), CallFunc::create([stopped] {
+                                           stopped->stopAllActions();
+                                           stopped->removeFromParent();
+                                       }),
+                                       nullptr));
+    for (int frame = 1; frame <= 5; ++frame) {
+        this->frame();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const bool ended = frame >= cases[i].endsAfter;
+            EXPECT_EQ(nodes[i]->getNumberOfRunningActions(), ended ? 0 : 1) << cases[i].what << ", frame " << frame;
+            if (ended) EXPECT_EQ(nodes[i]->getReferenceCount(), i == 2 ? 1u : 2u) << cases[i].what;
+        }
+    }
+    EXPECT_GT(nodes[4]->getPositionX(), 0.0f) << "the long one still moves";
+    EXPECT_FLOAT_EQ(nodes[3]->getPositionX(), 100.0f);
+    for (Node* node : nodes) node->release();
+}

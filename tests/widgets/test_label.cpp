@@ -482,3 +482,50 @@ TEST(FontFNTParse, ASecondCommonLineOrBlockIsRefused)
 }
 
 } // namespace
+
+TEST_F(LabelTest, AFullyTransparentLabelIsLeftOutOnlyWhereItWouldChangeNoPixel)
+{
+    // Records only: the pixels of a transparent quad under these blends are
+    // the frame as it was; under (ONE, ONE) or a program of its own they are not.
+    GLProgram* own = GLProgram::createWithFragmentSource("#version 120\nvarying vec2 v_texCoord;\nvoid main() { "
+                                                         "gl_FragColor = vec4(cc_texel(v_texCoord).rgb, 1.0); }\n");
+    ASSERT_NE(own, nullptr);
+    own->retain();
+    GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    struct Case {
+        const char* what;
+        bool bitmap;
+        GLubyte opacity;
+        BlendFunc blend;
+        GLProgram* program;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"TTF at opacity 0", false, 0, BlendFunc::ALPHA_PREMULTIPLIED, nullptr, false},
+        {"TTF at opacity 1", false, 1, BlendFunc::ALPHA_PREMULTIPLIED, nullptr, true},
+        {"bitmap at opacity 0", true, 0, BlendFunc::ALPHA_PREMULTIPLIED, nullptr, false},
+        {"non-premultiplied blend", true, 0, BlendFunc::ALPHA_NON_PREMULTIPLIED, nullptr, false},
+        {"additive blend", false, 0, BlendFunc::ADDITIVE, nullptr, false},
+        {"grey program", false, 0, BlendFunc::ALPHA_PREMULTIPLIED, grey, false},
+        {"(ONE, ONE) adds the colour", true, 0, BlendFunc{blend::ONE, blend::ONE}, nullptr, true},
+        {"a program of its own", false, 0, BlendFunc::ALPHA_PREMULTIPLIED, own, true},
+    };
+    for (const Case& c : cases) {
+        scene->removeAllChildren();
+        Label* label =
+            c.bitmap ? Label::createWithBMFont("digits.fnt", "120") : Label::createWithTTF("Player7", kDejaVu, 14);
+        ASSERT_NE(label, nullptr) << c.what;
+        label->setBlendFunc(c.blend);
+        if (c.program) label->setGLProgram(c.program);
+        label->setOpacity(c.opacity);
+        show(label);
+        EXPECT_EQ(!recordsOf(label).empty(), c.drawn) << c.what;
+        // Faded in again, it is drawn with the colours of its opacity.
+        label->setOpacity(255);
+        frame();
+        const auto drawn = recordsOf(label);
+        ASSERT_FALSE(drawn.empty()) << c.what;
+        EXPECT_EQ(drawn[0].quad.tl.colors.a, 255) << c.what;
+    }
+    own->release();
+}
