@@ -46,6 +46,27 @@ std::string exchange(uint16_t port, const std::string& request)
     return answer;
 }
 
+// Connects, sends GET PATH and reads until the head and the first part of the
+// body, "abc", have arrived (the routes below hold back the rest); -1 when
+// the connection fails or closes first. The part read so far is in answer.
+int requestUntilAbc(uint16_t port, const std::string& path, std::string& answer)
+{
+    int fd = connectTo(port);
+    if (fd < 0) return -1;
+    std::string request = "GET " + path + " HTTP/1.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[256];
+    while (answer.find("\r\n\r\nabc") == std::string::npos) {
+        ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    return fd;
+}
+
 TEST(LoopbackHttp, ServesFilesRoutesAndLogsRequests)
 {
     services::TempFolder folder;
@@ -96,17 +117,10 @@ TEST(LoopbackHttp, AHeldReplySendsTheRestOnlyOnceReleased)
     auto release = std::make_shared<std::atomic<bool>>(false);
     server.route("/held", HttpReply::held("abcdef", 3, release));
     ASSERT_TRUE(server.start());
-    int fd = connectTo(server.port());
-    ASSERT_GE(fd, 0);
-    std::string request = "GET /held HTTP/1.1\r\n\r\n";
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string answer;
+    int fd = requestUntilAbc(server.port(), "/held", answer);
+    ASSERT_GE(fd, 0);
     char buffer[256];
-    while (answer.find("\r\n\r\nabc") == std::string::npos) {
-        ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-        ASSERT_GT(n, 0);
-        answer.append(buffer, static_cast<size_t>(n));
-    }
     EXPECT_EQ(answer.substr(answer.size() - 3), "abc") << "nothing past the hold before the release";
     release->store(true);
     ssize_t n;
@@ -121,17 +135,10 @@ TEST(LoopbackHttp, StopEndsStalledConnectionsAndRefusedPortRefuses)
     HttpServer server;
     server.route("/stall", HttpReply::stalled("abcdef", 3));
     ASSERT_TRUE(server.start());
-    int fd = connectTo(server.port());
-    ASSERT_GE(fd, 0);
-    std::string request = "GET /stall HTTP/1.1\r\n\r\n";
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string answer;
+    int fd = requestUntilAbc(server.port(), "/stall", answer);
+    ASSERT_GE(fd, 0);
     char buffer[256];
-    while (answer.find("\r\n\r\nabc") == std::string::npos) {
-        ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-        ASSERT_GT(n, 0);
-        answer.append(buffer, static_cast<size_t>(n));
-    }
     EXPECT_EQ(server.openConnections(), 1);
     server.stop(); // returns although the client still holds the connection
     EXPECT_EQ(recv(fd, buffer, sizeof(buffer), 0), 0) << "nothing after the stall, then the end";
