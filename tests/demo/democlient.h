@@ -27,6 +27,7 @@
 #include "loopbackhttp/httpserver.h"
 #include "net/netclient.h"
 #include "net/socketmanager.h"
+#include "patientdownloads.h"
 #include "platform/glviewheadless.h"
 #include "tempfolder.h"
 #include "world/ghostmanager.h"
@@ -170,6 +171,7 @@ protected:
         director->setAnimationInterval(kFrame);
         paths.redirect(kDemoDir, writable.path());
         ResourceFetcher::setBaseUrl(http.url("/"));
+        ResourceFetcher::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         ASSERT_TRUE(app->startGame()) << printed();
         director->setEndsScriptEngine(true);
     }
@@ -193,6 +195,7 @@ protected:
         http.stop();
         ResourceFetcher::destroyInstance();
         ResourceFetcher::setBaseUrl("");
+        ResourceFetcher::setTimeoutSeconds(ResourceFetcher::DEFAULT_TIMEOUT_SECONDS);
         paths.restore();
         cocos2d::Clock::useRealClock();
     }
