@@ -5,6 +5,7 @@
 // QUENMAR_LAUNCH_PROBE_FILE and ends the process at once. The launch
 // benchmarks read them.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,18 +49,37 @@ long peakResidentKb()
     _exit(0);
 }
 
+// Puts smaller than this are not frames: GLFW's start-up already puts its
+// cursor picture (Xcursor, at most 256 x 256 pixels in large themes) with
+// XPutImage, long before a GL context exists. Every window measured here is
+// larger.
+constexpr unsigned long kLeastFramePixels = 300UL * 300UL;
+
+template <typename Function> Function realFunction(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
 
 // Software GLX (Mesa's swrast under Xvfb) presents with XPutImage or
 // XShmPutImage; direct rendering with the Present extension.
 extern "C" {
-int XPutImage(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int)
+int XPutImage(void* display, unsigned long drawable, void* gc, void* image, int srcX, int srcY, int destX, int destY,
+              unsigned int width, unsigned int height)
 {
-    reportFirstPresent();
+    if (static_cast<unsigned long>(width) * height >= kLeastFramePixels) reportFirstPresent();
+    using Put = int (*)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int);
+    static const Put real = realFunction<Put>("XPutImage");
+    return real ? real(display, drawable, gc, image, srcX, srcY, destX, destY, width, height) : 0;
 }
-int XShmPutImage(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int, int)
+int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, int srcX, int srcY, int destX,
+                 int destY, unsigned int width, unsigned int height, int sendEvent)
 {
-    reportFirstPresent();
+    if (static_cast<unsigned long>(width) * height >= kLeastFramePixels) reportFirstPresent();
+    using Put = int (*)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int, int);
+    static const Put real = realFunction<Put>("XShmPutImage");
+    return real ? real(display, drawable, gc, image, srcX, srcY, destX, destY, width, height, sendEvent) : 0;
 }
 struct ProbeCookie {
     unsigned int sequence;
