@@ -1,8 +1,7 @@
 #include "audio/audiomixer.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <alsa/asoundlib.h>
+#include "audio/audioentries.h"
+#include "audio/audiolibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +23,7 @@ constexpr int kChunkSamples = 1024;
 
 AudioMixer* s_instance = nullptr;
 
-int toMixVolume(float volume)
-{
-    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-}
+int toMixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
 // ALSA prints its own lines to stderr when SDL probes a missing device; the
 // fallback below reports that case in one clear line instead. SDL loads the
@@ -60,40 +56,43 @@ AudioMixer::AudioMixer() : _channelStarts(kMaxChannels), _alive(std::make_shared
     _scheduler = Director::getInstance()->getScheduler();
     _scheduler->retain();
 
-    snd_lib_error_set_handler(&quietAlsa);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open()) {
+    // Without the libraries (logged by the loader) the mixer stays not ready.
+    _sdl = AudioLibrary::entries();
+    if (!_sdl) return;
+    _sdl->snd_lib_error_set_handler(&quietAlsa);
+    if (_sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open()) {
         _ready = true;
     } else {
-        std::string reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open()) {
+        std::string reason = _sdl->SDL_GetError();
+        _sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        _sdl->SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (_sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open()) {
             _ready = true;
             log("AudioMixer: no audio device (%s), sound goes to the dummy driver", reason.c_str());
         } else {
-            log("AudioMixer::AudioMixer: cannot open audio, sound is off: %s", SDL_GetError());
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            log("AudioMixer::AudioMixer: cannot open audio, sound is off: %s", _sdl->SDL_GetError());
+            _sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
     if (_ready) {
-        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* driver = _sdl->SDL_GetCurrentAudioDriver();
         _driver = driver ? driver : "";
-        Mix_ChannelFinished(&AudioMixer::channelDone);
+        _sdl->Mix_ChannelFinished(&AudioMixer::channelDone);
     }
 }
 
 AudioMixer::~AudioMixer()
 {
     if (_ready) {
-        Mix_ChannelFinished(nullptr);
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        Mix_CloseAudio();
-        for (auto& entry : _chunks) Mix_FreeChunk(entry.second);
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        _sdl->Mix_ChannelFinished(nullptr);
+        _sdl->Mix_HaltChannel(-1);
+        _sdl->Mix_HaltMusic();
+        _sdl->Mix_CloseAudio();
+        for (auto& entry : _chunks) _sdl->Mix_FreeChunk(entry.second);
+        _sdl->Mix_Quit();
+        _sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         // The next device opening tries the default driver again.
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        _sdl->SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
     _alive.reset();
     _scheduler->release();
@@ -101,12 +100,12 @@ AudioMixer::~AudioMixer()
 
 bool AudioMixer::open()
 {
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) return false;
+    _sdl->Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (_sdl->Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) return false;
     Uint16 format = 0;
-    Mix_QuerySpec(&_frequency, &format, &_channels);
+    _sdl->Mix_QuerySpec(&_frequency, &format, &_channels);
     _bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
-    _allocatedChannels = Mix_AllocateChannels(kFirstChannels);
+    _allocatedChannels = _sdl->Mix_AllocateChannels(kFirstChannels);
     return true;
 }
 
@@ -115,9 +114,9 @@ Mix_Chunk* AudioMixer::chunk(const std::string& fullPath)
     if (!_ready) return nullptr;
     auto found = _chunks.find(fullPath);
     if (found != _chunks.end()) return found->second;
-    Mix_Chunk* loaded = Mix_LoadWAV(fullPath.c_str());
+    Mix_Chunk* loaded = _sdl->Mix_LoadWAV(fullPath.c_str());
     if (!loaded) {
-        log("AudioMixer::chunk: cannot decode %s: %s", fullPath.c_str(), Mix_GetError());
+        log("AudioMixer::chunk: cannot decode %s: %s", fullPath.c_str(), _sdl->SDL_GetError());
         return nullptr;
     }
     _chunks[fullPath] = loaded;
@@ -133,7 +132,7 @@ void AudioMixer::uncache(const std::string& fullPath)
         if (entry.second.chunk == found->second) playing.push_back(entry.first);
     }
     for (Voice voice : playing) stop(voice);
-    Mix_FreeChunk(found->second);
+    _sdl->Mix_FreeChunk(found->second);
     _chunks.erase(found);
 }
 
@@ -152,16 +151,16 @@ float AudioMixer::duration(Mix_Chunk* chunk) const
 
 int AudioMixer::startChannel(Voice voice, VoiceState& state, int loops)
 {
-    int channel = Mix_PlayChannel(-1, state.chunk, loops);
+    int channel = _sdl->Mix_PlayChannel(-1, state.chunk, loops);
     if (channel < 0 && _allocatedChannels < kMaxChannels) {
-        _allocatedChannels = Mix_AllocateChannels(std::min(kMaxChannels, _allocatedChannels * 2));
-        channel = Mix_PlayChannel(-1, state.chunk, loops);
+        _allocatedChannels = _sdl->Mix_AllocateChannels(std::min(kMaxChannels, _allocatedChannels * 2));
+        channel = _sdl->Mix_PlayChannel(-1, state.chunk, loops);
     }
     if (channel >= 0 && channel < kMaxChannels) {
         _channelStarts[channel].push_back(voice);
-        Mix_Volume(channel, toMixVolume(state.volume));
+        _sdl->Mix_Volume(channel, toMixVolume(state.volume));
     }
-    if (channel < 0) log("AudioMixer::play: no channel to play on: %s", Mix_GetError());
+    if (channel < 0) log("AudioMixer::play: no channel to play on: %s", _sdl->SDL_GetError());
     state.channel = channel;
     state.sdlLooping = loops != 0;
     state.mixed = false;
@@ -188,8 +187,8 @@ AudioMixer::Voice AudioMixer::play(Mix_Chunk* chunk, bool loop, float volume, st
 
 bool AudioMixer::ownsChannel(Voice voice, const VoiceState& state) const
 {
-    return !state.mixed && state.channel >= 0 && !_channelStarts[state.channel].empty()
-           && _channelStarts[state.channel].back() == voice;
+    return !state.mixed && state.channel >= 0 && !_channelStarts[state.channel].empty() &&
+           _channelStarts[state.channel].back() == voice;
 }
 
 bool AudioMixer::isPaused(Voice voice) const
@@ -204,7 +203,7 @@ void AudioMixer::stop(Voice voice)
     if (found == _voices.end()) return;
     VoiceState state = std::move(found->second);
     _voices.erase(found);
-    if (ownsChannel(voice, state)) Mix_HaltChannel(state.channel);
+    if (ownsChannel(voice, state)) _sdl->Mix_HaltChannel(state.channel);
 }
 
 void AudioMixer::pause(Voice voice)
@@ -214,7 +213,7 @@ void AudioMixer::pause(Voice voice)
     VoiceState& state = found->second;
     state.paused = true;
     state.pausedAt = SteadyClock::now();
-    if (ownsChannel(voice, state)) Mix_Pause(state.channel);
+    if (ownsChannel(voice, state)) _sdl->Mix_Pause(state.channel);
 }
 
 void AudioMixer::resume(Voice voice)
@@ -226,7 +225,7 @@ void AudioMixer::resume(Voice voice)
     auto pausedFor = SteadyClock::now() - state.pausedAt;
     state.started += pausedFor;
     state.audibleEnd += pausedFor;
-    if (ownsChannel(voice, state)) Mix_Resume(state.channel);
+    if (ownsChannel(voice, state)) _sdl->Mix_Resume(state.channel);
     if (state.mixed) deliverDue();
 }
 
@@ -235,7 +234,7 @@ void AudioMixer::setVolume(Voice voice, float volume)
     auto found = _voices.find(voice);
     if (found == _voices.end()) return;
     found->second.volume = std::clamp(volume, 0.0f, 1.0f);
-    if (ownsChannel(voice, found->second)) Mix_Volume(found->second.channel, toMixVolume(found->second.volume));
+    if (ownsChannel(voice, found->second)) _sdl->Mix_Volume(found->second.channel, toMixVolume(found->second.volume));
 }
 
 float AudioMixer::volume(Voice voice) const
@@ -256,7 +255,8 @@ void AudioMixer::setLoop(Voice voice, bool loop)
     float into = position(voice);
     float left = std::max(0.0f, state.length - into);
     state.audibleEnd = SteadyClock::now() + seconds(left);
-    if (ownsChannel(voice, state)) Mix_ExpireChannel(state.channel, std::max(1, static_cast<int>(left * 1000.0f)));
+    if (ownsChannel(voice, state))
+        _sdl->Mix_ExpireChannel(state.channel, std::max(1, static_cast<int>(left * 1000.0f)));
 }
 
 bool AudioMixer::isLoop(Voice voice) const

@@ -1,7 +1,8 @@
 #pragma once
 // The sound device both audio engines share: SDL2_mixer on the default audio
 // driver, or on SDL's dummy driver (which still decodes and mixes in real
-// time) when no device can be opened. Engine-internal; main thread only.
+// time) when no device can be opened. Making the instance loads the audio
+// libraries (AudioLibrary). Engine-internal; main thread only.
 //
 // A voice is one playing sound, named by a serial (0 = none). Its finish call
 // runs on the main thread, only when the sound ended by itself, and never
@@ -9,8 +10,8 @@
 // the mixer finishes a buffer ahead of what is heard.
 
 #include <chrono>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@
 struct Mix_Chunk;
 
 namespace cocos2d {
+
+struct AudioEntries;
 
 class Scheduler;
 
@@ -36,8 +39,11 @@ public:
     // Closes the device; queued finish calls are dropped.
     static void destroyInstance();
 
-    // False only when not even the dummy driver opened; every call is then a no-op.
+    // False only when the audio libraries could not be loaded or not even the
+    // dummy driver opened; every call is then a no-op.
     bool isReady() const { return _ready; }
+    // The audio libraries' entry points; only while ready.
+    const AudioEntries& sdl() const { return *_sdl; }
     const std::string& driverName() const { return _driver; }
 
     // Decoded sounds cached by full path; null (and a log line) when unreadable.
@@ -69,15 +75,15 @@ private:
         Mix_Chunk* chunk = nullptr;
         std::string path;
         std::function<void()> finished;
-        bool loop = false;      // wanted
+        bool loop = false;       // wanted
         bool sdlLooping = false; // as the channel was started
-        bool mixed = false;     // the mixer has finished the channel
+        bool mixed = false;      // the mixer has finished the channel
         bool paused = false;
         float volume = 1.0f;
         float length = 0.0f;
-        TimePoint started;      // moved on by pauses
+        TimePoint started; // moved on by pauses
         TimePoint pausedAt;
-        TimePoint audibleEnd;   // moved on by pauses
+        TimePoint audibleEnd; // moved on by pauses
     };
 
     AudioMixer();
@@ -91,6 +97,7 @@ private:
     int startChannel(Voice voice, VoiceState& state, int loops);
     bool ownsChannel(Voice voice, const VoiceState& state) const;
 
+    const AudioEntries* _sdl = nullptr;
     bool _ready = false;
     std::string _driver;
     int _frequency = 44100;

@@ -1,12 +1,11 @@
 #include "audio/simpleaudioengine.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
 
+#include "audio/audioentries.h"
 #include "audio/audiomixer.h"
 #include "base/log.h"
 #include "platform/fileutils.h"
@@ -53,28 +52,42 @@ struct SimpleAudioEngine::State {
     unsigned int nextSoundId = 1;
     std::unordered_map<unsigned int, Effect> effects;
 
-    AudioMixer* mixer() const
+    // The device, opened (and the audio libraries loaded) if need be: for
+    // calls that start or load sounds.
+    AudioMixer* openMixer() const
     {
         AudioMixer* m = AudioMixer::getInstance();
         return m->isReady() ? m : nullptr;
     }
 
+    // The device only if already open: calls that change what plays have
+    // nothing to do before then, and must not load the libraries for it.
+    AudioMixer* liveMixer() const
+    {
+        AudioMixer* m = AudioMixer::existing();
+        return m && m->isReady() ? m : nullptr;
+    }
+
+    // Forgets the music; frees it while the device it was loaded on is open.
     void freeMusic()
     {
-        if (!music) return;
-        Mix_HaltMusic();
-        Mix_FreeMusic(music);
+        AudioMixer* m = liveMixer();
+        if (music && m) {
+            m->sdl().Mix_HaltMusic();
+            m->sdl().Mix_FreeMusic(music);
+        }
         music = nullptr;
         musicPath.clear();
     }
 
-    bool loadMusic(const std::string& full)
+    bool loadMusic(AudioMixer* m, const std::string& full)
     {
         if (music && musicPath == full) return true;
         freeMusic();
-        music = Mix_LoadMUS(full.c_str());
+        music = m->sdl().Mix_LoadMUS(full.c_str());
         if (!music) {
-            cocos2d::log("SimpleAudioEngine::playBackgroundMusic: cannot decode %s: %s", full.c_str(), Mix_GetError());
+            cocos2d::log("SimpleAudioEngine::playBackgroundMusic: cannot decode %s: %s", full.c_str(),
+                         m->sdl().SDL_GetError());
             return false;
         }
         musicPath = full;
@@ -92,7 +105,7 @@ struct SimpleAudioEngine::State {
     template <class F>
     void forEffect(unsigned int soundId, F action)
     {
-        AudioMixer* m = mixer();
+        AudioMixer* m = liveMixer();
         auto found = effects.find(soundId);
         if (m && found != effects.end()) action(m, found->second);
     }
@@ -104,17 +117,14 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance()
     return instance().get();
 }
 
-void SimpleAudioEngine::end()
-{
-    instance().reset();
-}
+void SimpleAudioEngine::end() { instance().reset(); }
 
 SimpleAudioEngine::SimpleAudioEngine() : _state(std::make_unique<State>()) {}
 
 SimpleAudioEngine::~SimpleAudioEngine()
 {
     // Never opens the device just to close things down.
-    if (AudioMixer::existing() && _state->mixer()) {
+    if (_state->liveMixer()) {
         stopAllEffects();
         _state->freeMusic();
     }
@@ -123,48 +133,54 @@ SimpleAudioEngine::~SimpleAudioEngine()
 void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath)
 {
     std::string full = resolve(filePath, "preloadBackgroundMusic");
-    if (full.empty() || !_state->mixer()) return;
-    if (Mix_PlayingMusic() && _state->musicPath != full) return; // keep what is playing
-    _state->loadMusic(full);
+    AudioMixer* m = full.empty() ? nullptr : _state->openMixer();
+    if (!m) return;
+    if (m->sdl().Mix_PlayingMusic() && _state->musicPath != full) return; // keep what is playing
+    _state->loadMusic(m, full);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const char* filePath, bool loop)
 {
     std::string full = resolve(filePath, "playBackgroundMusic");
-    if (full.empty() || !_state->mixer() || !_state->loadMusic(full)) return;
-    Mix_VolumeMusic(toMixVolume(_state->musicVolume));
-    if (Mix_PlayMusic(_state->music, loop ? -1 : 0) != 0) {
-        cocos2d::log("SimpleAudioEngine::playBackgroundMusic: cannot play %s: %s", full.c_str(), Mix_GetError());
+    AudioMixer* m = full.empty() ? nullptr : _state->openMixer();
+    if (!m || !_state->loadMusic(m, full)) return;
+    m->sdl().Mix_VolumeMusic(toMixVolume(_state->musicVolume));
+    if (m->sdl().Mix_PlayMusic(_state->music, loop ? -1 : 0) != 0) {
+        cocos2d::log("SimpleAudioEngine::playBackgroundMusic: cannot play %s: %s", full.c_str(),
+                     m->sdl().SDL_GetError());
     }
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool releaseData)
 {
-    if (!_state->mixer()) return;
-    Mix_HaltMusic();
+    AudioMixer* m = _state->liveMixer();
+    if (!m) return;
+    m->sdl().Mix_HaltMusic();
     if (releaseData) _state->freeMusic();
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic()
 {
-    if (_state->mixer()) Mix_PauseMusic();
+    if (AudioMixer* m = _state->liveMixer()) m->sdl().Mix_PauseMusic();
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic()
 {
-    if (_state->mixer()) Mix_ResumeMusic();
+    if (AudioMixer* m = _state->liveMixer()) m->sdl().Mix_ResumeMusic();
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic()
 {
-    if (_state->mixer() && _state->music) Mix_RewindMusic();
+    AudioMixer* m = _state->liveMixer();
+    if (m && _state->music) m->sdl().Mix_RewindMusic();
 }
 
 bool SimpleAudioEngine::willPlayBackgroundMusic() { return false; }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying()
 {
-    return _state->mixer() && Mix_PlayingMusic() && !Mix_PausedMusic();
+    AudioMixer* m = _state->liveMixer();
+    return m && m->sdl().Mix_PlayingMusic() && !m->sdl().Mix_PausedMusic();
 }
 
 float SimpleAudioEngine::getBackgroundMusicVolume() { return _state->musicVolume; }
@@ -172,7 +188,7 @@ float SimpleAudioEngine::getBackgroundMusicVolume() { return _state->musicVolume
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume)
 {
     _state->musicVolume = std::clamp(volume, 0.0f, 1.0f);
-    if (_state->mixer()) Mix_VolumeMusic(toMixVolume(_state->musicVolume));
+    if (AudioMixer* m = _state->liveMixer()) m->sdl().Mix_VolumeMusic(toMixVolume(_state->musicVolume));
 }
 
 float SimpleAudioEngine::getEffectsVolume() { return _state->effectsVolume; }
@@ -180,9 +196,10 @@ float SimpleAudioEngine::getEffectsVolume() { return _state->effectsVolume; }
 void SimpleAudioEngine::setEffectsVolume(float volume)
 {
     _state->effectsVolume = std::clamp(volume, 0.0f, 1.0f);
-    AudioMixer* m = _state->mixer();
+    AudioMixer* m = _state->liveMixer();
     if (!m) return;
-    for (const auto& entry : _state->effects) m->setVolume(entry.second.voice, _state->effectsVolume * entry.second.gain);
+    for (const auto& entry : _state->effects)
+        m->setVolume(entry.second.voice, _state->effectsVolume * entry.second.gain);
 }
 
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan, float gain)
@@ -190,8 +207,8 @@ unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, floa
     (void)pitch;
     (void)pan;
     std::string full = resolve(filePath, "playEffect");
-    AudioMixer* m = _state->mixer();
-    if (full.empty() || !m) return 0;
+    AudioMixer* m = full.empty() ? nullptr : _state->openMixer();
+    if (!m) return 0;
     Mix_Chunk* chunk = m->chunk(full);
     if (!chunk) return 0;
     _state->prune(m);
@@ -212,7 +229,7 @@ void SimpleAudioEngine::pauseEffect(unsigned int soundId)
 
 void SimpleAudioEngine::pauseAllEffects()
 {
-    AudioMixer* m = _state->mixer();
+    AudioMixer* m = _state->liveMixer();
     if (!m) return;
     for (const auto& entry : _state->effects) m->pause(entry.second.voice);
 }
@@ -224,7 +241,7 @@ void SimpleAudioEngine::resumeEffect(unsigned int soundId)
 
 void SimpleAudioEngine::resumeAllEffects()
 {
-    AudioMixer* m = _state->mixer();
+    AudioMixer* m = _state->liveMixer();
     if (!m) return;
     for (const auto& entry : _state->effects) m->resume(entry.second.voice);
 }
@@ -237,7 +254,7 @@ void SimpleAudioEngine::stopEffect(unsigned int soundId)
 
 void SimpleAudioEngine::stopAllEffects()
 {
-    AudioMixer* m = _state->mixer();
+    AudioMixer* m = _state->liveMixer();
     if (m) {
         for (const auto& entry : _state->effects) m->stop(entry.second.voice);
     }
@@ -247,13 +264,15 @@ void SimpleAudioEngine::stopAllEffects()
 void SimpleAudioEngine::preloadEffect(const char* filePath)
 {
     std::string full = resolve(filePath, "preloadEffect");
-    if (!full.empty() && _state->mixer()) _state->mixer()->chunk(full);
+    AudioMixer* m = full.empty() ? nullptr : _state->openMixer();
+    if (m) m->chunk(full);
 }
 
 void SimpleAudioEngine::unloadEffect(const char* filePath)
 {
     std::string full = resolve(filePath, "unloadEffect");
-    if (!full.empty() && _state->mixer()) _state->mixer()->uncache(full);
+    AudioMixer* m = _state->liveMixer();
+    if (!full.empty() && m) m->uncache(full);
 }
 
 } // namespace CocosDenshion
