@@ -60,6 +60,10 @@ AudioMixer::AudioMixer() : _channelStarts(kMaxChannels), _alive(std::make_shared
     _sdl = AudioLibrary::entries();
     if (!_sdl) return;
     _sdl->snd_lib_error_set_handler(&quietAlsa);
+    // Opening audio starts SDL's event layer, which would otherwise catch
+    // SIGINT and SIGTERM to queue a quit event no one reads: the client
+    // would no longer stop on them once a sound has played.
+    _sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (_sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open()) {
         _ready = true;
     } else {

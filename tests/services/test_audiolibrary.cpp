@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -86,6 +87,21 @@ TEST(AudioLibrary, CallsThatOnlyChangeWhatPlaysDoNotOpenTheDevice)
     EXPECT_EQ(AudioMixer::existing(), nullptr);
     EXPECT_NE(simple->playEffect(kBeep.c_str()), 0u) << "the first sound opens it";
     EXPECT_NE(AudioMixer::existing(), nullptr);
+    closeAudio();
+}
+
+TEST(AudioLibrary, OpeningTheDeviceLeavesTheStopSignalsAlone)
+{
+    closeAudio();
+    const int signals[] = {SIGINT, SIGTERM};
+    struct sigaction before[2] = {};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(::sigaction(signals[i], nullptr, &before[i]), 0);
+    ASSERT_TRUE(AudioEngine::lazyInit());
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction after = {};
+        ASSERT_EQ(::sigaction(signals[i], nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << "signal " << signals[i] << " is caught by the audio layer";
+    }
     closeAudio();
 }
 
