@@ -42,3 +42,10 @@ void SyncAnimResourceLoader::deliver(int requestId, const std::string& path, boo
 }
 
 void SyncAnimResourceLoader::cancelLoadRes(const std::string&, int requestId) { waiting.erase(requestId); }
+
+bool SyncAnimResourceLoader::loadTexture(const std::string& fullPath, const TextureReady& ready)
+{
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(fullPath);
+    if (ready) ready(texture);
+    return false;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A test loader: textures come only from the search paths, read at request
-// time; nothing is downloaded and no texture use is counted. The completions
+// time (loadTexture too answers at once); nothing is downloaded and no
+// texture use is counted. The completions
 // still run later on the main thread (in the next frame), as the resource
 // manager's do, so the animation classes see one behaviour.
 
@@ -14,6 +15,7 @@ public:
     int asyncLoadRes(const std::string& key, const std::string& path, int type, int id,
                      Completion callback) override;
     void cancelLoadRes(const std::string& key, int requestId) override;
+    bool loadTexture(const std::string& fullPath, const TextureReady& ready) override;
     void registerPlistInfo(const std::string&, const std::string&, const std::string&) override {}
     void releasePlistInfo(const std::string&, int, bool) override {}
 

@@ -60,7 +60,47 @@ AnimateInfo* AnimateInfoCache::createAnimateInfo(const std::string& key, int typ
     }
     if (fullPath.empty()) fullPath = resolved;
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(fullPath);
+    return buildAnimateInfo(key, type, id, path, fullPath, texture);
+}
 
+AnimateInfo* AnimateInfoCache::requestAnimateInfo(const std::string& path, int type, int id)
+{
+    auto found = entries.find(path);
+    if (found != entries.end()) {
+        found->second->setLastUse(getAnimateClock()->total);
+        return found->second;
+    }
+    if (path.empty()) return nullptr;
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(path);
+    cocos2d::TextureCache* textures = Director::getInstance()->getTextureCache();
+    // Missing files are downloaded first; cached textures need no decoding.
+    if (fullPath.empty() || !files->isFileExist(fullPath) || !textures || textures->getTextureForKeyEx(fullPath)) {
+        return createAnimateInfo(path, type, id, path, fullPath);
+    }
+    // The engine merges loads of one file: a second request adds only a callback.
+    const bool queued =
+        AnimResourceLoader::current()->loadTexture(fullPath, [this, path, type, id, fullPath](Texture2D* texture) {
+            if (texture) {
+                buildAnimateInfo(path, type, id, path, fullPath, texture);
+            } else {
+                cocos2d::log("AnimateInfoCache::requestAnimateInfo cannot load %s", fullPath.c_str());
+            }
+        });
+    if (queued) return nullptr;
+    // Answered at once: the record, if any, was built inside the call.
+    found = entries.find(path);
+    return found == entries.end() ? nullptr : found->second;
+}
+
+AnimateInfo* AnimateInfoCache::buildAnimateInfo(const std::string& key, int type, int id, const std::string& path,
+                                                const std::string& fullPath, Texture2D* texture)
+{
+    auto present = entries.find(key);
+    if (present != entries.end()) {
+        present->second->setLastUse(getAnimateClock()->total);
+        return present->second;
+    }
     FrameData* table = BinManager::getInstance()->getFrameData(type, id);
     if (!table) return nullptr;
 

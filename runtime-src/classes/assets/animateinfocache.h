@@ -24,6 +24,12 @@ public:
     // gives null. The cache keeps the reference of a built record.
     AnimateInfo* createAnimateInfo(const std::string& key, int type, int id, std::string path,
                                    std::string fullPath);
+    // As createAnimateInfo with key = path, except that a present image whose
+    // texture is not in the engine cache yet is loaded through the resource
+    // loader's loadTexture: while it loads, null is returned and nothing is
+    // decoded on the caller's thread; the record is built when the texture
+    // arrives, so a later look-up (an empty path) finds it.
+    AnimateInfo* requestAnimateInfo(const std::string& path, int type, int id);
     // Stores info under key (taking the caller's reference) unless the key is
     // present, in which case the present record is stamped; true when stored.
     bool addAnimateInfo(const std::string& key, AnimateInfo* info);
@@ -36,6 +42,10 @@ public:
     double getReleaseDelay() const { return releaseDelay; }
 
 private:
+    // Cuts the record of (type, id) out of texture and stores it under key.
+    AnimateInfo* buildAnimateInfo(const std::string& key, int type, int id, const std::string& path,
+                                  const std::string& fullPath, cocos2d::Texture2D* texture);
+
     std::unordered_map<std::string, AnimateInfo*> entries;
     double releaseDelay = 5.0;
     cocos2d::Texture2D* placeholder = nullptr;

@@ -1,6 +1,7 @@
 #include "assets/animresourceloader.h"
 
 #include "assets/resourcemgr.h"
+#include "cocos2d.h"
 
 namespace {
 AnimResourceLoader* g_installed = nullptr;
@@ -12,3 +13,13 @@ AnimResourceLoader* AnimResourceLoader::current()
 }
 
 void AnimResourceLoader::setCurrent(AnimResourceLoader* loader) { g_installed = loader; }
+
+bool AnimResourceLoader::loadTexture(const std::string& fullPath, const TextureReady& ready)
+{
+    cocos2d::TextureCache* textures = cocos2d::Director::getInstance()->getTextureCache();
+    if (!textures) {
+        if (ready) ready(nullptr);
+        return false;
+    }
+    return textures->addImageAsync(fullPath, ready);
+}

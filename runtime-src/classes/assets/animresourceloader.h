@@ -17,6 +17,7 @@ public:
     // Called on the main thread, never from inside asyncLoadRes: relPath is the
     // path of the first request for the key, ok tells whether a texture came.
     using Completion = std::function<void(const std::string& relPath, bool ok, cocos2d::Texture2D* texture)>;
+    using TextureReady = std::function<void(cocos2d::Texture2D* texture)>;
 
     virtual ~AnimResourceLoader() = default;
 
@@ -27,6 +28,11 @@ public:
                              Completion callback) = 0;
     // Drops one completion of key; the load itself goes on.
     virtual void cancelLoadRes(const std::string& key, int requestId) = 0;
+    // Loads the present image file at fullPath into the engine texture cache.
+    // true: queued, and ready runs later on the main thread with the texture
+    // (null when none could be made); false: ready has run before the return.
+    // By default the engine decodes it on its loader thread.
+    virtual bool loadTexture(const std::string& fullPath, const TextureReady& ready);
     // One more user of key's texture (a record was built on it).
     virtual void registerPlistInfo(const std::string& key, const std::string& path,
                                    const std::string& fullPath) = 0;

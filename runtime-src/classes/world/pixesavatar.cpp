@@ -17,6 +17,7 @@
 #include "world/avatarlabels.h"
 #include "world/avatarlook.h"
 #include "world/avatarnotices.h"
+#include "world/avatarsheets.h"
 #include "world/ghostmanager.h"
 #include "world/pixesmap.h"
 
@@ -206,6 +207,7 @@ void PixesAvatar::detach()
         parts.fill(nullptr);
         for (int part = 0; part < PART_COUNT; ++part) setPartInfo(part, nullptr);
     }
+    for (std::string& path : waitingSheets) path.clear();
     shadow = nullptr;
     nameHolder = nullptr;
     bloodBar = nullptr;
@@ -500,6 +502,7 @@ void PixesAvatar::removePart(int part)
     if (part == PART_BODY) sprite->addEventListener(nullptr);
     sprite->removeFromParent();
     sprite = nullptr;
+    waitingSheets[size_t(part)].clear();
 }
 
 void PixesAvatar::handleAvatarChange()
@@ -586,6 +589,7 @@ void PixesAvatar::updateAvatar(bool force)
         if (part == PART_SHADOW && sprite) sprite->setVisible(false);
         const int64_t look = looks[size_t(part)];
         if (look <= 0 || !sprite) {
+            waitingSheets[size_t(part)].clear();
             setPartInfo(part, nullptr);
             showEmptyFrame(part);
             continue;
@@ -595,10 +599,11 @@ void PixesAvatar::updateAvatar(bool force)
         AnimateInfo* current = partInfos[size_t(part)];
         if (current && !force && current->getKey() == path) continue;
 
-        AnimateInfo* info = fileId >= 0
-                                ? AnimateInfoCache::getInstance()->createAnimateInfo(path, part, int(fileId), path, "")
-                                : nullptr;
+        // Null while the sheet loads: the part is bound when it arrives.
+        AnimateInfo* info =
+            fileId >= 0 ? AnimateInfoCache::getInstance()->requestAnimateInfo(path, part, int(fileId)) : nullptr;
         setPartInfo(part, info);
+        waitingSheets[size_t(part)] = info ? std::string() : path;
         if (part == PART_BODY && !info) {
             sprite->setStop();
             const char* missing = AvatarLook::missingPicture(type);
@@ -628,6 +633,7 @@ void PixesAvatar::onRender(float)
         for (cocos2d::Node* child : root->getChildren()) child->setGLProgram(map->glProgram);
     }
     if (!root || !attached || hideAvatar || !root->isVisible()) return;
+    AvatarSheets::bindArrived(*this);
     if (map) root->setLocalZOrder(int(float(map->PixesHeight()) - root->getPositionY()));
 
     const double now = SystemUtil::getTime();

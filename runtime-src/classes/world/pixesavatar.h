@@ -171,6 +171,7 @@ protected:
     friend class AvatarFeedback;
     friend class AvatarNotices;
     friend class AvatarBuffs;
+    friend class AvatarSheets;
 
     // Listener of the body sprite: the death animation holds its last frame.
     void onBodyAnimateEvent(AnimateSprite* sprite, int event, int frame);
@@ -226,4 +227,7 @@ private:
     std::unique_ptr<ActionInfo> newAction(int dir, int state) const;
 
     std::array<AnimateInfo*, PART_COUNT> partInfos{};
+    // Per part, the path of the sheet the look wants while it is still
+    // loading (partInfos null); empty otherwise.
+    std::array<std::string, PART_COUNT> waitingSheets;
 };
