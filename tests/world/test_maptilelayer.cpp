@@ -208,6 +208,47 @@ TEST_F(MapTileLayerTest, ScrollingPoolsTheColumnLeftBehindAndReusesItsSprites)
     EXPECT_EQ(16u, tiles->tilesInUse());
 }
 
+TEST_F(MapTileLayerTest, WalkingKeepsOnlyTheWindowsTexturesAndReloadsReturningTilesFromTheLocalFile)
+{
+    makeMap(100, 100);
+    const int lastColumn = 6;
+    for (int c = 0; c <= lastColumn; ++c) {
+        for (int r = 0; r <= 3; ++r) writeTile(art, "0101", c, r);
+    }
+    map->attach(layer);
+    MapTileLayer* tiles = map->getTileLayer();
+    cocos2d::TextureCache* engine = director->getTextureCache();
+    const auto liveTiles = [engine] {
+        size_t count = 0;
+        for (const auto& entry : engine->getTextures()) count += entry.first.find("/map/0101/") != std::string::npos;
+        return count;
+    };
+    // The window is 4 x 4 tiles wherever the view stands on this map.
+    const auto walkTo = [&](int x) {
+        return stepUntil([&] {
+            map->render(x, 0);
+            return tiles->tilesInUse() == 16;
+        });
+    };
+    for (int column = 0; column + 3 <= lastColumn; ++column) {
+        SCOPED_TRACE(column);
+        ASSERT_TRUE(walkTo(column * 512));
+        // The clean-up rotation drops the textures of tiles the window left.
+        CacheManager::getInstance()->releaseUnused(false);
+        EXPECT_EQ(16u, liveTiles());
+    }
+    EXPECT_EQ(nullptr, engine->getTextureForKey(MapTileLayer::tileName("0101", 0, 0)));
+
+    // Back at the start: the tiles come again from the local copies.
+    ASSERT_TRUE(walkTo(0));
+    // (The map is taller than the view and nothing moves the layer here, so
+    // the pictures are checked on the layer rather than in the draw records.)
+    for (const std::string& picture : layerPictures()) EXPECT_EQ(0u, picture.find("map/0101/0101_r")) << picture;
+    for (int c = 0; c <= lastColumn; ++c) {
+        EXPECT_EQ(1u, server.requestCount("/" + MapTileLayer::tileName("0101", c, 0))) << c;
+    }
+}
+
 TEST_F(MapTileLayerTest, AViewLeftOfTheMapStartsAtColumnZero)
 {
     makeMap(20, 20);
