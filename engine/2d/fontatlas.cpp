@@ -1,5 +1,6 @@
 #include "2d/fontatlas.h"
 
+#include <algorithm>
 #include <new>
 
 #include "2d/fontatlascache.h"
@@ -135,11 +136,12 @@ void FontAtlas::addTTFGlyph(char32_t code)
             return;
         }
         Page& page = _pages.back();
-        blit(page, x, y, glyph.width, glyph.height, glyph.fill);
+        page.pending.push_back(PendingGlyph{x, y, glyph.width, glyph.height, std::move(glyph.fill)});
         def.U = static_cast<float>(x);
         def.V = static_cast<float>(y);
         if (outlined) {
-            blit(page, x + glyph.width + GAP, y, glyph.width, glyph.height, glyph.outline);
+            page.pending.push_back(
+                PendingGlyph{x + glyph.width + GAP, y, glyph.width, glyph.height, std::move(glyph.outline)});
             def.outlineU = static_cast<float>(x + glyph.width + GAP);
             def.outlineV = def.V;
         }
@@ -168,25 +170,56 @@ bool FontAtlas::allocate(int w, int h, int& x, int& y)
 void FontAtlas::openPage()
 {
     Page page;
-    page.pixels.assign(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE * 4, 0);
     page.texture = new (std::nothrow) Texture2D();
-    page.dirty = true;
+    // Blank once; glyphs then go in as rectangles.
+    const std::vector<unsigned char> blank(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE, 0);
+    const Size size(static_cast<float>(PAGE_SIZE), static_cast<float>(PAGE_SIZE));
+    if (!page.texture || !page.texture->initWithData(blank.data(), static_cast<ssize_t>(blank.size()),
+                                                     Texture2D::PixelFormat::I8, PAGE_SIZE, PAGE_SIZE, size, true)) {
+        log("FontAtlas::openPage: no page texture for %s", _ttf->getFontPath().c_str());
+    }
     _pages.push_back(std::move(page));
     _penX = 0;
     _penY = 0;
     _shelfHeight = 0;
 }
 
-void FontAtlas::blit(Page& page, int x, int y, int w, int h, const std::vector<unsigned char>& coverage)
+void FontAtlas::flush(Page& page)
 {
-    for (int row = 0; row < h; ++row) {
-        unsigned char* dst = &page.pixels[(static_cast<size_t>(y + row) * PAGE_SIZE + x) * 4];
-        const unsigned char* src = &coverage[static_cast<size_t>(row) * w];
-        for (int col = 0; col < w; ++col) {
-            dst[col * 4 + 0] = dst[col * 4 + 1] = dst[col * 4 + 2] = dst[col * 4 + 3] = src[col];
+    std::vector<PendingGlyph> pending;
+    pending.swap(page.pending);
+    if (!page.texture) return;
+    // Glyphs are placed left to right along a shelf, so a run of pending
+    // glyphs with one top edge covers a strip holding only them and the
+    // blank gaps between them: one rectangle for the run.
+    std::vector<unsigned char> strip;
+    for (size_t first = 0; first < pending.size();) {
+        size_t last = first;
+        int height = pending[first].height;
+        while (last + 1 < pending.size() && pending[last + 1].y == pending[first].y &&
+               pending[last + 1].x >= pending[last].x + pending[last].width) {
+            ++last;
+            height = std::max(height, pending[last].height);
         }
+        const PendingGlyph& head = pending[first];
+        if (first == last) {
+            page.texture->updateRegion(head.coverage.data(), head.x, head.y, head.width, head.height);
+        } else {
+            const int left = head.x;
+            const int width = pending[last].x + pending[last].width - left;
+            strip.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+            for (size_t i = first; i <= last; ++i) {
+                const PendingGlyph& glyph = pending[i];
+                for (int row = 0; row < glyph.height; ++row) {
+                    const auto src = glyph.coverage.begin() + static_cast<ptrdiff_t>(row) * glyph.width;
+                    std::copy(src, src + glyph.width,
+                              strip.begin() + static_cast<ptrdiff_t>(row) * width + (glyph.x - left));
+                }
+            }
+            page.texture->updateRegion(strip.data(), left, head.y, width, height);
+        }
+        first = last + 1;
     }
-    page.dirty = true;
 }
 
 bool FontAtlas::getLetterDefinition(char32_t code, FontLetterDefinition& out) const
@@ -208,13 +241,15 @@ Texture2D* FontAtlas::getTexture(int id)
 {
     if (id < 0 || id >= static_cast<int>(_pages.size())) return nullptr;
     Page& page = _pages[static_cast<size_t>(id)];
-    if (page.dirty && page.texture) {
-        page.texture->initWithData(page.pixels.data(), static_cast<ssize_t>(page.pixels.size()),
-                                   Texture2D::PixelFormat::RGBA8888, PAGE_SIZE, PAGE_SIZE,
-                                   Size(static_cast<float>(PAGE_SIZE), static_cast<float>(PAGE_SIZE)), true);
-        page.dirty = false;
-    }
+    if (!page.pending.empty()) flush(page);
     return page.texture;
+}
+
+Size FontAtlas::getTextureSize(int id) const
+{
+    if (id < 0 || id >= static_cast<int>(_pages.size())) return Size::ZERO;
+    const Texture2D* texture = _pages[static_cast<size_t>(id)].texture;
+    return texture ? texture->getContentSizeInPixels() : Size::ZERO;
 }
 
 } // namespace cocos2d

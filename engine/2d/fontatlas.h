@@ -2,8 +2,12 @@
 // The glyphs of one font (a TTF face at one size and outline, or a BMFont)
 // as rectangles on textures, so a label draws as textured quads. TTF glyphs
 // are rasterised on first use into pages of PAGE_SIZE x PAGE_SIZE pixels,
-// white with premultiplied coverage in alpha; a new page opens when one is
-// full. A bitmap font's pages are its pictures, loaded through the texture
+// one byte of coverage a pixel that reads as premultiplied white (an I8
+// texture); a new page opens when one is full. A page is made once as a
+// texture; new glyphs wait beside it and go in as rectangles the next time
+// the page is asked for drawing, one rectangle per shelf of new glyphs, so
+// glyphs added during a frame reach the texture together and no CPU copy of
+// a page is kept beside the GL one. A bitmap font's pages are its pictures, loaded through the texture
 // cache. A character the TTF face lacks is taken from the first glyph
 // fallback font that has it (FontAtlasCache::getGlyphFallbackFontFiles), at
 // the same size and outline, on the same baseline.
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "base/ref.h"
+#include "math/size.h"
 
 namespace cocos2d {
 
@@ -60,14 +65,25 @@ public:
     int getTextureCount() const { return static_cast<int>(_pages.size()); }
     // The page texture with pending glyphs written into it; null for a bad id.
     Texture2D* getTexture(int id);
+    // The page's size in pixels without writing pending glyphs (zero for a
+    // bad id), for laying out quads before the page is drawn.
+    Size getTextureSize(int id) const;
 
     ~FontAtlas() override;
 
 private:
+    // Coverage rasterised for a page but not yet written into its texture.
+    struct PendingGlyph {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> coverage;
+    };
+
     struct Page {
-        std::vector<unsigned char> pixels;
         Texture2D* texture = nullptr;
-        bool dirty = false;
+        std::vector<PendingGlyph> pending;
     };
 
     FontAtlas() = default;
@@ -81,7 +97,8 @@ private:
     // Finds room for a w x h box; false when the glyph is larger than a page.
     bool allocate(int w, int h, int& x, int& y);
     void openPage();
-    void blit(Page& page, int x, int y, int w, int h, const std::vector<unsigned char>& coverage);
+    // Writes the page's pending glyphs into its texture.
+    static void flush(Page& page);
 
     FontFreeType* _ttf = nullptr;
     // Fallback faces, opened on the first character the own face lacks.

@@ -2,10 +2,14 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "base/log.h"
 
@@ -60,13 +64,66 @@ std::vector<unsigned char> dilate(const std::vector<unsigned char>& src, int wid
     return out;
 }
 
-} // namespace
-
-struct FontFreeType::Face {
+// One opened font file, shared by the faces of every size made from it: the
+// file's mapping and FreeType's tables exist once per file.
+struct SharedFile {
     FT_Face face = nullptr;
-    ~Face()
+    ~SharedFile()
     {
         if (face) FT_Done_Face(face);
+    }
+};
+
+// The opened files by path; an entry expires with its last face. Main thread only.
+std::unordered_map<std::string, std::weak_ptr<SharedFile>>& openFiles()
+{
+    static std::unordered_map<std::string, std::weak_ptr<SharedFile>> files;
+    return files;
+}
+
+// The opened file at the path, opening it when no face holds it; null (and a
+// log line) when FreeType cannot read it.
+std::shared_ptr<SharedFile> openFile(const std::string& fullPath)
+{
+    auto& files = openFiles();
+    auto it = files.find(fullPath);
+    if (it != files.end()) {
+        if (std::shared_ptr<SharedFile> file = it->second.lock()) return file;
+        files.erase(it);
+    }
+    FT_Library library = sharedLibrary();
+    if (!library) return nullptr;
+    // FreeType reads the file as it needs it: a Chinese font is megabytes,
+    // of which a label needs a few glyphs.
+    auto file = std::make_shared<SharedFile>();
+    if (FT_New_Face(library, fullPath.c_str(), 0, &file->face) != 0) {
+        file->face = nullptr;
+        log("FontFreeType::init: %s is not a font FreeType can read", fullPath.c_str());
+        return nullptr;
+    }
+    if (FT_Select_Charmap(file->face, FT_ENCODING_UNICODE) != 0) {
+        log("FontFreeType::init: %s has no Unicode map", fullPath.c_str());
+        return nullptr;
+    }
+    files[fullPath] = file;
+    return file;
+}
+
+} // namespace
+
+// The shared file and this face's own size on it; the size is made the
+// file's active one before each use.
+struct FontFreeType::Face {
+    std::shared_ptr<SharedFile> file;
+    FT_Size size = nullptr;
+    ~Face()
+    {
+        if (size) FT_Done_Size(size);
+    }
+    FT_Face activate() const
+    {
+        FT_Activate_Size(size);
+        return file->face;
     }
 };
 
@@ -90,20 +147,18 @@ bool FontFreeType::init(const std::string& fullPath, float fontSize, int outline
         log("FontFreeType::init: unsupported size %.1f or outline %d", fontSize, outlineSize);
         return false;
     }
-    FT_Library library = sharedLibrary();
-    if (!library) return false;
-    // FreeType reads the file as it needs it: a Chinese font is megabytes,
-    // of which a label needs a few glyphs.
     _face = std::make_unique<Face>();
-    if (FT_New_Face(library, fullPath.c_str(), 0, &_face->face) != 0) {
-        _face->face = nullptr;
-        log("FontFreeType::init: %s is not a font FreeType can read", fullPath.c_str());
+    _face->file = openFile(fullPath);
+    if (!_face->file) return false;
+    FT_Face face = _face->file->face;
+    if (FT_New_Size(face, &_face->size) != 0) {
+        _face->size = nullptr;
+        log("FontFreeType::init: no size object for %s", fullPath.c_str());
         return false;
     }
-    FT_Face face = _face->face;
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(fontSize * 64.0f)), 72, 72) != 0) {
-        log("FontFreeType::init: %s has no Unicode map or no size %.1f", fullPath.c_str(), fontSize);
+    _face->activate();
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(fontSize * 64.0f)), 72, 72) != 0) {
+        log("FontFreeType::init: %s has no size %.1f", fullPath.c_str(), fontSize);
         return false;
     }
     _fontPath = fullPath;
@@ -117,12 +172,12 @@ bool FontFreeType::init(const std::string& fullPath, float fontSize, int outline
 
 bool FontFreeType::hasGlyph(char32_t code) const
 {
-    return FT_Get_Char_Index(_face->face, static_cast<FT_ULong>(code)) != 0;
+    return FT_Get_Char_Index(_face->file->face, static_cast<FT_ULong>(code)) != 0;
 }
 
 bool FontFreeType::renderGlyph(char32_t code, Glyph& out) const
 {
-    FT_Face face = _face->face;
+    FT_Face face = _face->activate();
     if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0) return false;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -161,7 +216,7 @@ bool FontFreeType::renderGlyph(char32_t code, Glyph& out) const
 
 int FontFreeType::getKerning(char32_t left, char32_t right) const
 {
-    FT_Face face = _face->face;
+    FT_Face face = _face->activate();
     if (!FT_HAS_KERNING(face)) return 0;
     FT_Vector delta;
     if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,

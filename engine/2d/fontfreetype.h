@@ -56,8 +56,9 @@ private:
     FontFreeType(const FontFreeType&) = delete;
     FontFreeType& operator=(const FontFreeType&) = delete;
 
-    // The font file stays in memory while the face lives (FreeType reads it
-    // lazily); faces of one file at several sizes share one copy.
+    // The font file stays open while a face of it lives (FreeType reads it
+    // lazily); faces of one file at several sizes share one opened file, each
+    // with its own FreeType size.
     std::unique_ptr<Face> _face;
     std::string _fontPath;
     float _fontSize = 0.0f;

@@ -465,8 +465,10 @@ void Label::layout()
 
 void Label::addGlyphQuad(int page, bool outline, float x, float top, float w, float h, float u, float v)
 {
-    Texture2D* texture = _fontAtlas->getTexture(page);
-    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
+    // The page's size only: new glyphs reach the page when it is drawn, so
+    // glyphs that arrive for several labels in one frame go in together.
+    const Size pageSize = _fontAtlas->getTextureSize(page);
+    if (pageSize.width <= 0.0f || pageSize.height <= 0.0f) return;
     PageQuads* target = nullptr;
     for (PageQuads& pq : _pageQuads) {
         if (pq.page == page && pq.outline == outline) target = &pq;
@@ -475,8 +477,8 @@ void Label::addGlyphQuad(int page, bool outline, float x, float top, float w, fl
         _pageQuads.push_back(PageQuads{page, outline, {}});
         target = &_pageQuads.back();
     }
-    const float texW = static_cast<float>(texture->getPixelsWide());
-    const float texH = static_cast<float>(texture->getPixelsHigh());
+    const float texW = pageSize.width;
+    const float texH = pageSize.height;
     const float u0 = u / texW, u1 = (u + w) / texW;
     const float v0 = v / texH, v1 = (v + h) / texH;
     V3F_C4B_T2F_Quad quad;

@@ -3,16 +3,57 @@
 #include <GL/glew.h>
 #include <GL/glx.h>
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "platform/image.h"
 
 namespace cocos2d {
+
+namespace {
+
+// Whether every pixel of the packed rows has full alpha.
+bool allOpaque(const unsigned char* pixels, size_t count, Texture2D::PixelFormat format)
+{
+    const size_t step = static_cast<size_t>(Texture2D::getBytesPerPixel(format));
+    if (step == 0) return false;
+    for (size_t i = step - 1; i < count * step; i += step) {
+        if (pixels[i] != 255) return false;
+    }
+    return true;
+}
+
+// The GL client format of the packed pixels, and the internal format the
+// texture stores them in.
+GLenum clientFormat(Texture2D::PixelFormat format)
+{
+    return format == Texture2D::PixelFormat::I8 ? GL_LUMINANCE : GL_RGBA;
+}
+GLint internalFormat(Texture2D::PixelFormat format)
+{
+    return format == Texture2D::PixelFormat::I8 ? GL_INTENSITY8 : GL_RGBA;
+}
+
+} // namespace
 
 Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D() { releaseGLTexture(); }
 
 bool Texture2D::isGLContextCurrent() { return glXGetCurrentContext() != nullptr; }
+
+int Texture2D::getBytesPerPixel(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::RGBA8888:
+        return 4;
+    case PixelFormat::I8:
+        return 1;
+    case PixelFormat::NONE:
+        break;
+    }
+    return 0;
+}
 
 bool Texture2D::initWithImage(Image* image)
 {
@@ -28,11 +69,13 @@ bool Texture2D::initWithImage(Image* image)
 bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                              int pixelsHigh, const Size& contentSize, bool premultipliedAlpha)
 {
-    if (pixelFormat != PixelFormat::RGBA8888 || pixelsWide <= 0 || pixelsHigh <= 0 || !data) {
+    const int bytesPerPixel = getBytesPerPixel(pixelFormat);
+    if (bytesPerPixel == 0 || pixelsWide <= 0 || pixelsHigh <= 0 || !data) {
         log("Texture2D::initWithData: unsupported data (%dx%d)", pixelsWide, pixelsHigh);
         return false;
     }
-    const size_t need = static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * 4;
+    const size_t count = static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh);
+    const size_t need = count * static_cast<size_t>(bytesPerPixel);
     if (dataLen < 0 || static_cast<size_t>(dataLen) < need) {
         log("Texture2D::initWithData: %zd bytes given, %zu needed", dataLen, need);
         return false;
@@ -45,13 +88,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     _contentSize = contentSize;
     _pixelFormat = pixelFormat;
     _hasPremultipliedAlpha = premultipliedAlpha;
-    _opaque = true;
-    for (size_t i = 3; i < need; i += 4) {
-        if (bytes[i] != 255) {
-            _opaque = false;
-            break;
-        }
-    }
+    _opaque = allOpaque(bytes, count, pixelFormat);
     if (isGLContextCurrent()) upload(_pixels.data());
     return true;
 }
@@ -87,9 +124,7 @@ bool Texture2D::updateRows(const unsigned char* rows, int firstRow, int rowCount
         return false;
     }
     if (_name != 0 && isGLContextCurrent()) {
-        glBindTexture(GL_TEXTURE_2D, _name);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _pixelsWide, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+        uploadRegion(rows, 0, firstRow, _pixelsWide, rowCount);
         return true;
     }
     const size_t rowBytes = static_cast<size_t>(_pixelsWide) * 4;
@@ -100,6 +135,43 @@ bool Texture2D::updateRows(const unsigned char* rows, int firstRow, int rowCount
     }
     _pixels.insert(_pixels.end(), rows, rows + rowBytes * static_cast<size_t>(rowCount));
     return true;
+}
+
+bool Texture2D::updateRegion(const unsigned char* pixels, int x, int y, int width, int height)
+{
+    if (!pixels || x < 0 || y < 0 || width <= 0 || height <= 0 || width > _pixelsWide - x || height > _pixelsHigh - y) {
+        log("Texture2D::updateRegion: %dx%d at (%d, %d) outside a %dx%d texture", width, height, x, y, _pixelsWide,
+            _pixelsHigh);
+        return false;
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    _opaque = _opaque && allOpaque(pixels, count, _pixelFormat);
+    if (_name != 0 && isGLContextCurrent()) {
+        uploadRegion(pixels, x, y, width, height);
+        return true;
+    }
+    const size_t bytesPerPixel = static_cast<size_t>(getBytesPerPixel(_pixelFormat));
+    const size_t rowBytes = static_cast<size_t>(_pixelsWide) * bytesPerPixel;
+    if (_pixels.size() != rowBytes * static_cast<size_t>(_pixelsHigh)) {
+        log("Texture2D::updateRegion: no GL texture and no whole picture in memory to update");
+        return false;
+    }
+    const size_t regionRowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* src = pixels + regionRowBytes * static_cast<size_t>(row);
+        std::copy(src, src + regionRowBytes,
+                  _pixels.begin() + static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(y + row) +
+                                                           static_cast<size_t>(x) * bytesPerPixel));
+    }
+    return true;
+}
+
+void Texture2D::uploadRegion(const unsigned char* pixels, int x, int y, int width, int height)
+{
+    glBindTexture(GL_TEXTURE_2D, _name);
+    // Rows are packed: one-byte pixels leave rows of any length.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, clientFormat(_pixelFormat), GL_UNSIGNED_BYTE, pixels);
 }
 
 unsigned int Texture2D::getName()
@@ -120,12 +192,13 @@ bool Texture2D::upload(const unsigned char* pixels)
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _pixelsWide, _pixelsHigh, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat(_pixelFormat), _pixelsWide, _pixelsHigh, 0,
+                 clientFormat(_pixelFormat), GL_UNSIGNED_BYTE, pixels);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         log("Texture2D::upload: GL error 0x%x for a %dx%d texture", error, _pixelsWide, _pixelsHigh);

@@ -18,7 +18,13 @@ class Image;
 class Texture2D : public Ref {
 public:
     enum class PixelFormat {
+        // 8-bit red, green, blue, alpha.
         RGBA8888,
+        // One byte a pixel that every channel reads (a GL intensity texture):
+        // a coverage mask sampled as (i, i, i, i), the same texel as an
+        // RGBA8888 picture with that byte in all four channels, in a quarter
+        // of the memory.
+        I8,
         NONE
     };
 
@@ -36,9 +42,16 @@ public:
     // RGBA pixels, pixelsWide to a row, rows top to bottom. Without a GL
     // texture the rows are kept in memory and must come in order.
     bool updateRows(const unsigned char* rows, int firstRow, int rowCount);
-    // Pixels are 8-bit RGBA, rows top to bottom; content size in points.
+    // Pixels in the given format (RGBA8888 or I8), rows top to bottom, rows
+    // packed without padding; content size in points.
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                       int pixelsHigh, const Size& contentSize, bool premultipliedAlpha = false);
+    // Replaces the width x height rectangle whose top-left pixel is (x, y),
+    // counted from the top, with pixels in the texture's own format, rows top
+    // to bottom, packed without padding. Goes to the GL texture when there is
+    // one, else to the pixels kept in memory (which then hold the whole
+    // picture, as after initWithData).
+    bool updateRegion(const unsigned char* pixels, int x, int y, int width, int height);
 
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
@@ -58,6 +71,8 @@ public:
     bool isUploaded() const { return _name != 0; }
     // Pixels kept in memory: everything before the upload, empty after it.
     const std::vector<unsigned char>& getPixels() const { return _pixels; }
+    // Bytes a pixel of the format takes (0 for NONE).
+    static int getBytesPerPixel(PixelFormat format);
 
     // The key the texture cache holds it under ("" when not cached).
     const std::string& getPath() const { return _path; }
@@ -72,6 +87,8 @@ private:
 
     // Creates the GL texture from pixels (null: storage only).
     bool upload(const unsigned char* pixels);
+    // Writes a rectangle of packed pixels into the GL texture.
+    void uploadRegion(const unsigned char* pixels, int x, int y, int width, int height);
     void releaseGLTexture();
 
     unsigned int _name = 0;

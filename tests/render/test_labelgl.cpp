@@ -1,6 +1,7 @@
 // Labels drawn by the GL view under a private Xvfb server, read back through
 // the frame grab: a TTF and a bitmap label over a LayerColor background, two
-// strings that differ, the outline around the glyphs, a wrapped label.
+// strings that differ, the outline around the glyphs, a wrapped label, glyphs
+// that reach an atlas page after its first frame.
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,37 @@ TEST_F(LabelGLTest, WrappedLabelGrowsByWholeLines)
     });
     // Ink reaches into the last line.
     EXPECT_GT(highest - lowest, static_cast<int>((lines - 1) * lineHeight));
+}
+
+TEST_F(LabelGLTest, GlyphsAddedAfterTheFirstFrameDrawLikeAPageFilledAtOnce)
+{
+    for (int outline : {0, 2}) {
+        SCOPED_TRACE("outline " + std::to_string(outline));
+        // The page is drawn with two glyphs, then takes five more.
+        Label* grown = label("ol", 100, 400);
+        ASSERT_NE(grown, nullptr);
+        if (outline) grown->enableOutline(Color4B(255, 0, 0, 255), outline);
+        ASSERT_NE(drawAndGrab(), nullptr);
+        grown->setString("olWAVE%");
+        ASSERT_NE(drawAndGrab(), nullptr);
+
+        // A fresh atlas of the same font gets every glyph before its first frame.
+        FontAtlasCache::purgeCachedData();
+        Label* fresh = label("olWAVE%", 100, 250);
+        if (outline) fresh->enableOutline(Color4B(255, 0, 0, 255), outline);
+        Image* frame = drawAndGrab();
+        ASSERT_NE(frame, nullptr);
+
+        int differing = 0, inkedLate = 0;
+        const float lateFrom = grown->getBoundingBox().getMinX() + grown->getContentSize().width * 0.3f;
+        forBox(grown, [&](int x, int y) {
+            const Rgb got = at(frame, x, y), want = at(frame, x, y - 150);
+            differing += (got.r != want.r || got.g != want.g || got.b != want.b) ? 1 : 0;
+            if (x > lateFrom && !near(got, kBackground, 10)) ++inkedLate;
+        });
+        EXPECT_GT(inkedLate, 300) << "the glyphs added later are drawn";
+        EXPECT_EQ(differing, 0);
+        scene->removeChild(grown);
+        scene->removeChild(fresh);
+    }
 }

@@ -136,3 +136,67 @@ TEST_F(SpriteGLTest, GreyProgramKeepsColourAndOpacity)
     // Yellow's grey 226, tinted magenta at half opacity over black.
     EXPECT_TRUE(near(at(frame, 416, 384), {113, 0, 113})) << "tinted and faded";
 }
+
+TEST_F(SpriteGLTest, OneBytePixelsDrawLikeTheirFourByteTwin)
+{
+    // A ramp of coverage 15 wide (rows of odd length) by 9 high, as one byte a
+    // pixel and as premultiplied white with that byte in every channel.
+    const int w = 15, h = 9;
+    std::vector<unsigned char> coverage(static_cast<size_t>(w * h));
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < w * h; ++i) {
+        coverage[static_cast<size_t>(i)] = static_cast<unsigned char>((i * 37) % 256);
+        rgba.insert(rgba.end(), 4, coverage[static_cast<size_t>(i)]);
+    }
+    auto make = [&](const std::vector<unsigned char>& pixels, Texture2D::PixelFormat format) {
+        auto* texture = new Texture2D();
+        EXPECT_TRUE(
+            texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), format, w, h, Size(w, h), true));
+        texture->autorelease();
+        return texture;
+    };
+    Texture2D* twin = make(rgba, Texture2D::PixelFormat::RGBA8888);
+    Texture2D* whole = make(coverage, Texture2D::PixelFormat::I8);
+    // Blank at the first frame, then filled by two rectangles of 7 and 8 columns.
+    Texture2D* patched = make(std::vector<unsigned char>(coverage.size(), 0), Texture2D::PixelFormat::I8);
+
+    LayerColor* background = LayerColor::create(Color4B(0, 60, 120, 255));
+    scene->addChild(background, -1);
+    const float xs[] = {200.0f, 400.0f, 600.0f};
+    Texture2D* textures[] = {twin, whole, patched};
+    for (int i = 0; i < 3; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(textures[i]);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setScale(3.5f); // filtered between texels
+        sprite->setPosition(Vec2(xs[i], 300.0f));
+        scene->addChild(sprite);
+    }
+    ASSERT_NE(drawAndGrab(), nullptr);
+    ASSERT_TRUE(patched->isUploaded());
+
+    std::vector<unsigned char> left, right;
+    for (int y = 0; y < h; ++y) {
+        const auto row = coverage.begin() + y * w;
+        left.insert(left.end(), row, row + 7);
+        right.insert(right.end(), row + 7, row + w);
+    }
+    ASSERT_TRUE(patched->updateRegion(left.data(), 0, 0, 7, h));
+    ASSERT_TRUE(patched->updateRegion(right.data(), 7, 0, 8, h));
+
+    Image* frame = drawAndGrab();
+    ASSERT_NE(frame, nullptr);
+    int differing[2] = {0, 0}, inked = 0;
+    for (int y = 300; y < 300 + static_cast<int>(h * 3.5f); ++y) {
+        for (int x = 0; x < static_cast<int>(w * 3.5f); ++x) {
+            const Rgb want = at(frame, 200 + x, y);
+            inked += want.r > 0 ? 1 : 0;
+            for (int k = 0; k < 2; ++k) {
+                const Rgb got = at(frame, 400 + 200 * k + x, y);
+                differing[k] += (got.r != want.r || got.g != want.g || got.b != want.b) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(differing[0], 0) << "one byte a pixel, given whole";
+    EXPECT_EQ(differing[1], 0) << "one byte a pixel, given by rectangles after the upload";
+}

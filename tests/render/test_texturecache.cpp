@@ -102,6 +102,54 @@ TEST(Texture2D, PlaceholderAndHeadlessTextureKeepTheirData)
     EXPECT_TRUE(logs.contains("Texture2D::initWithData"));
 }
 
+TEST(Texture2D, RegionsReplaceTheirPixelsInMemoryInEitherFormat)
+{
+    ASSERT_FALSE(Texture2D::isGLContextCurrent());
+    struct Case {
+        Texture2D::PixelFormat format;
+        int bytesPerPixel;
+    };
+    for (const Case& c : {Case{Texture2D::PixelFormat::RGBA8888, 4}, Case{Texture2D::PixelFormat::I8, 1}}) {
+        SCOPED_TRACE(c.bytesPerPixel);
+        EXPECT_EQ(Texture2D::getBytesPerPixel(c.format), c.bytesPerPixel);
+        // 5 x 3, opaque.
+        const size_t rowBytes = static_cast<size_t>(5 * c.bytesPerPixel);
+        std::vector<unsigned char> pixels(rowBytes * 3, 255);
+        Texture2D texture;
+        testsupport::LogCapture logs;
+        EXPECT_FALSE(
+            texture.initWithData(pixels.data(), static_cast<ssize_t>(pixels.size() - 1), c.format, 5, 3, Size(5, 3)))
+            << "one byte short";
+        ASSERT_TRUE(
+            texture.initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), c.format, 5, 3, Size(5, 3), true));
+        EXPECT_EQ(texture.getPixelFormat(), c.format);
+        EXPECT_TRUE(texture.isOpaque());
+
+        // A 3 x 2 rectangle at (1, 1) whose pixels count up from 1.
+        std::vector<unsigned char> region(static_cast<size_t>(3 * 2 * c.bytesPerPixel));
+        for (size_t i = 0; i < region.size(); ++i) region[i] = static_cast<unsigned char>(i + 1);
+        ASSERT_TRUE(texture.updateRegion(region.data(), 1, 1, 3, 2));
+        std::vector<unsigned char> want = pixels;
+        for (int row = 0; row < 2; ++row) {
+            std::copy(region.begin() + row * 3 * c.bytesPerPixel, region.begin() + (row + 1) * 3 * c.bytesPerPixel,
+                      want.begin() + static_cast<ptrdiff_t>((1 + row) * rowBytes + c.bytesPerPixel));
+        }
+        EXPECT_EQ(texture.getPixels(), want);
+        EXPECT_FALSE(texture.isOpaque()) << "the region brought transparent pixels";
+
+        // Rectangles reaching outside the picture change nothing.
+        struct Bad {
+            int x, y, w, h;
+        };
+        for (const Bad& b : {Bad{3, 0, 3, 1}, Bad{0, 2, 1, 2}, Bad{-1, 0, 1, 1}, Bad{0, 0, 0, 1}}) {
+            EXPECT_FALSE(texture.updateRegion(region.data(), b.x, b.y, b.w, b.h)) << b.x << "," << b.y;
+        }
+        EXPECT_FALSE(texture.updateRegion(nullptr, 0, 0, 1, 1));
+        EXPECT_EQ(texture.getPixels(), want);
+        EXPECT_TRUE(logs.contains("Texture2D::updateRegion"));
+    }
+}
+
 TEST_F(TextureCacheTest, KeyedByFullPath)
 {
     const std::string full = kData + "quads.png";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "2d/fontfnt.h"
+#include "2d/fontfreetype.h"
 #include "logcapture.h"
 #include "widgetfixture.h"
 
@@ -249,14 +250,15 @@ TEST_F(LabelTest, LabelsOfOneFontShareOneAtlasTexture)
     ASSERT_EQ(rc.size(), 1u);
     EXPECT_EQ(ra[0].texture, rb[0].texture);
     EXPECT_NE(ra[0].texture, rc[0].texture);
-    // Premultiplied white: colour channels equal alpha everywhere.
-    const auto& pixels = ra[0].texture->getPixels();
-    ASSERT_FALSE(pixels.empty()) << "headless: the atlas keeps its pixels";
+    // Premultiplied white: one coverage byte a pixel that every channel reads.
+    Texture2D* page = ra[0].texture;
+    EXPECT_EQ(page->getPixelFormat(), Texture2D::PixelFormat::I8);
+    EXPECT_TRUE(page->hasPremultipliedAlpha());
+    const auto& pixels = page->getPixels();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(page->getPixelsWide()) * page->getPixelsHigh())
+        << "headless: the atlas keeps its pixels";
     bool inked = false;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        ASSERT_EQ(pixels[i], pixels[i + 3]);
-        inked = inked || pixels[i + 3] == 255;
-    }
+    for (unsigned char coverage : pixels) inked = inked || coverage == 255;
     EXPECT_TRUE(inked);
 }
 
@@ -366,6 +368,35 @@ TEST_F(LabelTest, MissingBitmapFontGivesNull)
 // --- the .fnt parser -------------------------------------------------------------------
 
 const char* kCommon = "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n";
+
+TEST(FontFreeType, FacesOfOneFileAtTwoSizesKeepTheirOwnSize)
+{
+    // The faces share the opened file; each must draw and kern at its own
+    // size whichever was made or used last.
+    FontFreeType* small = FontFreeType::create(kDejaVu, 16, 0);
+    ASSERT_NE(small, nullptr);
+    const std::u32string chars = U"WgA%";
+    std::vector<FontFreeType::Glyph> before(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) ASSERT_TRUE(small->renderGlyph(chars[i], before[i]));
+    const int kerningBefore = small->getKerning(U'A', U'V');
+
+    FontFreeType* large = FontFreeType::create(kDejaVu, 40, 1);
+    ASSERT_NE(large, nullptr);
+    EXPECT_LT(small->getLineHeight(), large->getLineHeight());
+    for (size_t i = 0; i < chars.size(); ++i) {
+        SCOPED_TRACE(static_cast<int>(chars[i]));
+        FontFreeType::Glyph big, again;
+        ASSERT_TRUE(large->renderGlyph(chars[i], big));
+        ASSERT_TRUE(small->renderGlyph(chars[i], again));
+        EXPECT_GT(big.height, before[i].height * 2);
+        EXPECT_EQ(again.width, before[i].width);
+        EXPECT_EQ(again.height, before[i].height);
+        EXPECT_EQ(again.advance, before[i].advance);
+        EXPECT_EQ(again.fill, before[i].fill);
+    }
+    EXPECT_LT(large->getKerning(U'A', U'V'), kerningBefore) << "wider kerning at the larger size";
+    EXPECT_EQ(small->getKerning(U'A', U'V'), kerningBefore);
+}
 
 TEST(FontFNTParse, TextFormRefusesBadFiles)
 {
