@@ -153,13 +153,13 @@ void FontAtlas::addTTFGlyph(char32_t code)
 bool FontAtlas::allocate(int w, int h, int& x, int& y)
 {
     if (w + GAP > PAGE_SIZE || h + GAP > PAGE_SIZE) return false;
-    if (_pages.empty()) openPage();
+    if (_pages.empty()) openPage(h + GAP <= FIRST_PAGE_HEIGHT ? FIRST_PAGE_HEIGHT : PAGE_SIZE);
     if (_penX + w + GAP > PAGE_SIZE) {
         _penX = 0;
         _penY += _shelfHeight;
         _shelfHeight = 0;
     }
-    if (_penY + h + GAP > PAGE_SIZE) openPage();
+    if (_penY + h + GAP > _pageHeight) openPage(PAGE_SIZE);
     x = _penX + GAP / 2;
     y = _penY + GAP / 2;
     _penX += w + GAP;
@@ -167,18 +167,19 @@ bool FontAtlas::allocate(int w, int h, int& x, int& y)
     return true;
 }
 
-void FontAtlas::openPage()
+void FontAtlas::openPage(int height)
 {
     Page page;
     page.texture = new (std::nothrow) Texture2D();
     // Blank once; glyphs then go in as rectangles.
-    const std::vector<unsigned char> blank(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE, 0);
-    const Size size(static_cast<float>(PAGE_SIZE), static_cast<float>(PAGE_SIZE));
+    const std::vector<unsigned char> blank(static_cast<size_t>(PAGE_SIZE) * static_cast<size_t>(height), 0);
+    const Size size(static_cast<float>(PAGE_SIZE), static_cast<float>(height));
     if (!page.texture || !page.texture->initWithData(blank.data(), static_cast<ssize_t>(blank.size()),
-                                                     Texture2D::PixelFormat::I8, PAGE_SIZE, PAGE_SIZE, size, true)) {
+                                                     Texture2D::PixelFormat::I8, PAGE_SIZE, height, size, true)) {
         log("FontAtlas::openPage: no page texture for %s", _ttf->getFontPath().c_str());
     }
     _pages.push_back(std::move(page));
+    _pageHeight = height;
     _penX = 0;
     _penY = 0;
     _shelfHeight = 0;

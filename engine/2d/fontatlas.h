@@ -1,8 +1,9 @@
 #pragma once
 // The glyphs of one font (a TTF face at one size and outline, or a BMFont)
 // as rectangles on textures, so a label draws as textured quads. TTF glyphs
-// are rasterised on first use into pages of PAGE_SIZE x PAGE_SIZE pixels,
-// one byte of coverage a pixel that reads as premultiplied white (an I8
+// are rasterised on first use into pages of PAGE_SIZE x PAGE_SIZE pixels
+// (the first one FIRST_PAGE_HEIGHT high: most fonts of a game show a few
+// dozen characters, a shelf or two), one byte of coverage a pixel that reads as premultiplied white (an I8
 // texture); a new page opens when one is full. A page is made once as a
 // texture; new glyphs wait beside it and go in as rectangles the next time
 // the page is asked for drawing, one rectangle per shelf of new glyphs, so
@@ -46,6 +47,7 @@ struct FontLetterDefinition {
 class FontAtlas : public Ref {
 public:
     static const int PAGE_SIZE = 512;
+    static const int FIRST_PAGE_HEIGHT = 128;
 
     // The font is retained. null when a bitmap font page cannot be loaded.
     static FontAtlas* createWithTTF(FontFreeType* font);
@@ -96,7 +98,7 @@ private:
     FontFreeType* faceFor(char32_t code);
     // Finds room for a w x h box; false when the glyph is larger than a page.
     bool allocate(int w, int h, int& x, int& y);
-    void openPage();
+    void openPage(int height);
     // Writes the page's pending glyphs into its texture.
     static void flush(Page& page);
 
@@ -109,10 +111,11 @@ private:
     std::unordered_map<char32_t, FontLetterDefinition> _letters;
     float _lineHeight = 0.0f;
     int _outlineSize = 0;
-    // Shelf packing cursor on the last page.
+    // Shelf packing cursor on the last page, and its height.
     int _penX = 0;
     int _penY = 0;
     int _shelfHeight = 0;
+    int _pageHeight = 0;
 };
 
 } // namespace cocos2d

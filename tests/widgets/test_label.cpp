@@ -262,6 +262,30 @@ TEST_F(LabelTest, LabelsOfOneFontShareOneAtlasTexture)
     EXPECT_TRUE(inked);
 }
 
+TEST_F(LabelTest, GlyphsBeyondTheFirstPageGoOnAFullPage)
+{
+    // Sixty different common Chinese characters at 40 pixels do not fit the
+    // low first page; the rest go on a second, full-size page, each drawn
+    // (wrapped, so that every line is on the screen).
+    const std::string text = "的一是不了人我在有他这为之大来以个中上们到说国和地也子时道出"
+                             "而要于就下得可你年生自会那后能对着事其里所去行过家十用发天如";
+    Label* label = Label::createWithTTF(text, kMicroHei, 40, Size(400, 0));
+    ASSERT_NE(label, nullptr);
+    show(label, 0, 100);
+    EXPECT_EQ(quadCount(label), 60u);
+    std::vector<Texture2D*> pages;
+    for (const auto& r : recordsOf(label)) {
+        if (std::find(pages.begin(), pages.end(), r.texture) == pages.end()) pages.push_back(r.texture);
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]->getContentSizeInPixels(), Size(FontAtlas::PAGE_SIZE, FontAtlas::FIRST_PAGE_HEIGHT));
+    EXPECT_EQ(pages[1]->getContentSizeInPixels(), Size(FontAtlas::PAGE_SIZE, FontAtlas::PAGE_SIZE));
+    for (Texture2D* page : pages) {
+        const auto& pixels = page->getPixels();
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), 255), 0) << "glyphs reached the page";
+    }
+}
+
 TEST_F(LabelTest, MissingFontFallsBackAndIsLoggedOncePerName)
 {
     testsupport::LogCapture capture;
