@@ -172,10 +172,10 @@ void FontAtlas::openPage(int height)
     Page page;
     page.texture = new (std::nothrow) Texture2D();
     // Blank once; glyphs then go in as rectangles.
-    const std::vector<unsigned char> blank(static_cast<size_t>(PAGE_SIZE) * static_cast<size_t>(height), 0);
+    const std::vector<unsigned char> blank(static_cast<size_t>(PAGE_SIZE) * static_cast<size_t>(height) * 4, 0);
     const Size size(static_cast<float>(PAGE_SIZE), static_cast<float>(height));
     if (!page.texture || !page.texture->initWithData(blank.data(), static_cast<ssize_t>(blank.size()),
-                                                     Texture2D::PixelFormat::I8, PAGE_SIZE, height, size, true)) {
+                                                     Texture2D::PixelFormat::RGBA8888, PAGE_SIZE, height, size, true)) {
         log("FontAtlas::openPage: no page texture for %s", _ttf->getFontPath().c_str());
     }
     _pages.push_back(std::move(page));
@@ -203,22 +203,18 @@ void FontAtlas::flush(Page& page)
             height = std::max(height, pending[last].height);
         }
         const PendingGlyph& head = pending[first];
-        if (first == last) {
-            page.texture->updateRegion(head.coverage.data(), head.x, head.y, head.width, head.height);
-        } else {
-            const int left = head.x;
-            const int width = pending[last].x + pending[last].width - left;
-            strip.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-            for (size_t i = first; i <= last; ++i) {
-                const PendingGlyph& glyph = pending[i];
-                for (int row = 0; row < glyph.height; ++row) {
-                    const auto src = glyph.coverage.begin() + static_cast<ptrdiff_t>(row) * glyph.width;
-                    std::copy(src, src + glyph.width,
-                              strip.begin() + static_cast<ptrdiff_t>(row) * width + (glyph.x - left));
-                }
+        const int left = head.x;
+        const int width = pending[last].x + pending[last].width - left;
+        strip.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        for (size_t i = first; i <= last; ++i) {
+            const PendingGlyph& glyph = pending[i];
+            for (int row = 0; row < glyph.height; ++row) {
+                const unsigned char* src = &glyph.coverage[static_cast<size_t>(row) * glyph.width];
+                unsigned char* dst = &strip[(static_cast<size_t>(row) * width + (glyph.x - left)) * 4];
+                for (int col = 0; col < glyph.width; ++col) std::fill_n(dst + col * 4, 4, src[col]);
             }
-            page.texture->updateRegion(strip.data(), left, head.y, width, height);
         }
+        page.texture->updateRegion(strip.data(), left, head.y, width, height);
         first = last + 1;
     }
 }

@@ -1,17 +1,20 @@
 #pragma once
 // The glyphs of one font (a TTF face at one size and outline, or a BMFont)
 // as rectangles on textures, so a label draws as textured quads. TTF glyphs
-// are rasterised on first use into pages of PAGE_SIZE x PAGE_SIZE pixels
-// (the first one FIRST_PAGE_HEIGHT high: most fonts of a game show a few
-// dozen characters, a shelf or two), one byte of coverage a pixel that reads as premultiplied white (an I8
-// texture); a new page opens when one is full. A page is made once as a
-// texture; new glyphs wait beside it and go in as rectangles the next time
-// the page is asked for drawing, one rectangle per shelf of new glyphs, so
-// glyphs added during a frame reach the texture together and no CPU copy of
-// a page is kept beside the GL one. A bitmap font's pages are its pictures, loaded through the texture
-// cache. A character the TTF face lacks is taken from the first glyph
-// fallback font that has it (FontAtlasCache::getGlyphFallbackFontFiles), at
-// the same size and outline, on the same baseline.
+// are rasterised on first use into pages PAGE_SIZE pixels wide and high (the
+// first one FIRST_PAGE_HEIGHT high: most fonts of a game show a few dozen
+// characters, a shelf or two), white with premultiplied coverage in alpha; a
+// new page opens when one is full. The pages are RGBA like every other
+// texture: a software rasteriser compiles a fragment shader for each pattern
+// of texture formats a multi-texture batch binds, so one-byte pages mixed
+// with sprites cost a compile per new mix. A page is made once as a texture;
+// new glyphs wait beside it and go in as rectangles the next time the page is
+// asked for drawing, one rectangle per shelf of new glyphs, so glyphs added
+// during a frame reach the texture together and no CPU copy of a page is kept
+// beside the GL one. A bitmap font's pages are its pictures, loaded through
+// the texture cache. A character the TTF face lacks is taken from the first
+// glyph fallback font that has it (FontAtlasCache::getGlyphFallbackFontFiles),
+// at the same size and outline, on the same baseline.
 
 #include <string>
 #include <unordered_map>
@@ -47,7 +50,7 @@ struct FontLetterDefinition {
 class FontAtlas : public Ref {
 public:
     static const int PAGE_SIZE = 512;
-    static const int FIRST_PAGE_HEIGHT = 128;
+    static const int FIRST_PAGE_HEIGHT = 64;
 
     // The font is retained. null when a bitmap font page cannot be loaded.
     static FontAtlas* createWithTTF(FontFreeType* font);

@@ -23,7 +23,10 @@ public:
         // One byte a pixel that every channel reads (a GL intensity texture):
         // a coverage mask sampled as (i, i, i, i), the same texel as an
         // RGBA8888 picture with that byte in all four channels, in a quarter
-        // of the memory.
+        // of the memory. Under a software rasteriser (llvmpipe) each pattern
+        // of formats a multi-texture batch binds compiles its own fragment
+        // shader, so mixing I8 and RGBA8888 textures among sprites costs a
+        // compile for each new mix.
         I8,
         NONE
     };
