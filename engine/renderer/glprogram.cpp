@@ -195,6 +195,7 @@ void GLProgram::releaseGL()
         build = Build();
     }
     _context = nullptr;
+    _builtSlots = 0;
     _builtLookup = TextureLookup::AUTO;
 }
 
@@ -248,13 +249,23 @@ bool GLProgram::build(TextureLookup lookup)
     const int slots = texel ? contextSlots() : 1;
     const std::string fragment = texel ? withPrelude(_fragmentSource, texelPrelude(lookup, slots)) : _fragmentSource;
     if (!link(fragment, lookup, slots, _builds[FORM_ALL_SLOTS])) return false;
+    _builtSlots = slots;
     // Without its one-sampler form the program still draws, with every batch in the full form.
-    if (texel) link(withPrelude(_fragmentSource, texelPrelude(lookup, 1)), lookup, 1, _builds[FORM_ONE_SLOT]);
+    if (texel) buildForm(FORM_ONE_SLOT, lookup);
     _context = glXGetCurrentContext();
     _contextSerial = s_contextSerial;
     _lookupSerial = s_lookupSerial;
     _builtLookup = texel ? lookup : TextureLookup::AUTO;
     return true;
+}
+
+void GLProgram::buildForm(int form, TextureLookup lookup)
+{
+    const int samplers = formSamplers(form);
+    Build& build = _builds[form];
+    if (!link(withPrelude(_fragmentSource, texelPrelude(lookup, samplers)), lookup, samplers, build)) {
+        build.failed = true;
+    }
 }
 
 bool GLProgram::isBuiltForCurrentContext(const void* context) const
@@ -305,7 +316,15 @@ bool GLProgram::prepare()
 bool GLProgram::use(const float* projection, int textureCount)
 {
     if (!buildForCurrentContext()) return false;
-    Build& build = _builds[formFor(textureCount)];
+    int form = formFor(textureCount);
+    if (_builds[form].program == 0 && form != FORM_ALL_SLOTS) {
+        // Software rasterisers specialise a compiled shader on every declared
+        // unit's texture: a batch of three textures reads better from a
+        // four-sampler form than from one that declares every unit.
+        buildForm(form, _builtLookup);
+        if (_builds[form].failed) form = FORM_ALL_SLOTS;
+    }
+    Build& build = _builds[form];
     glUseProgram(build.program);
     if (projection && build.projectionLocation >= 0 &&
         (!build.projectionSet || std::memcmp(projection, build.projection, sizeof(build.projection)) != 0)) {

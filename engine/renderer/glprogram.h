@@ -69,8 +69,17 @@ public:
     // when there is no context or the sources do not compile or link.
     bool use(const float* projection, int textureCount = 0);
     // The GL program id of the current context's build for draws of
-    // `textureCount` textures (0: the program's own form); 0 when not built.
+    // `textureCount` textures (0: the program's own form); 0 when not built
+    // (use() builds a form a batch needs first).
     unsigned int getProgram(int textureCount = 0) const { return _builds[formFor(textureCount)].program; }
+    // Samplers the form use() takes for `textureCount` textures declares (the
+    // units a draw of that form reads); 0 when not built.
+    int getFormSamplers(int textureCount) const
+    {
+        const int form = formFor(textureCount);
+        if (_builds[form].program == 0) return 0;
+        return form == FORM_ALL_SLOTS ? (_textureSlots > 1 ? _builtSlots : _textureSlots) : formSamplers(form);
+    }
     // Whether the program uses a texture (the sampler is in its fragment source).
     bool usesTexture() const { return _usesTexture; }
     // Textures one draw call of this program can read: MAX_TEXTURE_SLOTS for
@@ -113,20 +122,33 @@ private:
     GLProgram(const GLProgram&) = delete;
     GLProgram& operator=(const GLProgram&) = delete;
 
-    // One GL program: the program's own form, or its one-sampler form.
+    // One GL program: the program's own form (every slot), or a form that
+    // declares fewer samplers for batches of fewer textures.
     struct Build {
         unsigned int program = 0;
         int projectionLocation = -1;
         float projection[16] = {};
         bool projectionSet = false;
+        bool failed = false; // a form that did not link is not tried again
     };
-    enum { FORM_ALL_SLOTS = 0, FORM_ONE_SLOT = 1, FORMS = 2 };
+    // FORM_ALL_SLOTS declares a sampler for every slot; form f >= 1 declares
+    // 2^(f-1): 1, 2, 4 or 8. The one-sampler form is built with the program,
+    // the others when a batch first needs them.
+    enum { FORM_ALL_SLOTS = 0, FORM_ONE_SLOT = 1, FORMS = 5 };
+    static int formSamplers(int form) { return 1 << (form - 1); }
     int formFor(int textureCount) const
     {
-        return textureCount == 1 && _textureSlots > 1 && _builds[FORM_ONE_SLOT].program != 0 ? FORM_ONE_SLOT
-                                                                                             : FORM_ALL_SLOTS;
+        if (_textureSlots <= 1 || textureCount <= 0) return FORM_ALL_SLOTS;
+        for (int form = FORM_ONE_SLOT; form < FORMS; ++form) {
+            const int samplers = formSamplers(form);
+            if (samplers >= _builtSlots) break;
+            if (samplers >= textureCount && !_builds[form].failed) return form;
+        }
+        return FORM_ALL_SLOTS;
     }
     unsigned int link(const std::string& fragment, TextureLookup lookup, int samplers, Build& build);
+    // Links the given fewer-sampler form; marks it failed when it does not link.
+    void buildForm(int form, TextureLookup lookup);
 
     bool isBuiltForCurrentContext(const void* context) const;
     bool buildForCurrentContext();
@@ -138,6 +160,8 @@ private:
     std::string _name;
     bool _usesTexture = false;
     int _textureSlots = 0;
+    // Samplers the every-slot form of the current build declares.
+    int _builtSlots = 0;
     Build _builds[FORMS];
     TextureLookup _builtLookup = TextureLookup::AUTO;
     // The GL context the program was built in.

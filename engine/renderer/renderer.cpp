@@ -235,6 +235,53 @@ void Renderer::batchCommands()
                       static_cast<float>(slot));
         }
     }
+    for (Batch& batch : _batches) orderSlotsByKind(batch);
+}
+
+namespace {
+
+// What a compiled shader of a software rasteriser is specialised on for the
+// texture of one unit: its pixel format and whether each side is a power of
+// two (sampling parameters are the same for every texture).
+int samplerKind(Texture2D* texture)
+{
+    const auto powerOfTwo = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    return static_cast<int>(texture->getPixelFormat()) * 4 + (powerOfTwo(texture->getPixelsWide()) ? 2 : 0) +
+           (powerOfTwo(texture->getPixelsHigh()) ? 1 : 0);
+}
+
+} // namespace
+
+void Renderer::orderSlotsByKind(Batch& batch)
+{
+    // Mesa's llvmpipe compiles a shader variant for every combination of
+    // texture kinds it meets on the units a program declares, tens of ms each
+    // in the middle of a frame. Slots in first-use order make the combination
+    // depend on the order the textures come in; ordered by kind, every batch
+    // with the same kinds of textures shares one variant. The slots of the
+    // batch's vertices follow, so every quad keeps its texture.
+    const int count = batch.textureCount;
+    if (count < 2) return;
+    int kinds[MAX_TEXTURE_SLOTS];
+    bool ordered = true;
+    for (int i = 0; i < count; ++i) {
+        kinds[i] = samplerKind(batch.textures[i]);
+        if (i > 0 && kinds[i] < kinds[i - 1]) ordered = false;
+    }
+    if (ordered) return;
+    int order[MAX_TEXTURE_SLOTS];
+    std::iota(order, order + count, 0);
+    std::stable_sort(order, order + count, [&kinds](int a, int b) { return kinds[a] < kinds[b]; });
+    Texture2D* textures[MAX_TEXTURE_SLOTS];
+    float newSlot[MAX_TEXTURE_SLOTS];
+    for (int i = 0; i < count; ++i) {
+        textures[i] = batch.textures[order[i]];
+        newSlot[order[i]] = static_cast<float>(i);
+    }
+    std::copy(textures, textures + count, batch.textures);
+    const auto first = _slots.begin() + static_cast<ptrdiff_t>(batch.firstQuad * 4);
+    const auto last = first + static_cast<ptrdiff_t>(batch.quadCount * 4);
+    for (auto it = first; it != last; ++it) *it = newSlot[static_cast<int>(*it)];
 }
 
 } // namespace cocos2d

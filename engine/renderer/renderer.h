@@ -134,6 +134,8 @@ public:
 
 private:
     void batchCommands();
+    // Gives the batch's textures slots in the order of their kind.
+    void orderSlotsByKind(Batch& batch);
     // The program a command's quads are drawn with (see Batch::program).
     GLProgram* programFor(GLProgram* program, Texture2D* texture);
 

@@ -119,19 +119,30 @@ TEST_F(BatchGLTest, SpanningTexturesDrawsTheSamePixelsAsOneTexturePerCall)
         GLProgram::setTextureLookup(lookup);
         const std::vector<unsigned char> reference = drawWithSlots(1);
         const size_t referenceBatches = lastBatches;
-        const std::vector<unsigned char> spanning = drawWithSlots(Renderer::MAX_TEXTURE_SLOTS);
         const char* form = lookup == GLProgram::TextureLookup::BRANCHES ? "branches" : "indexed";
         ASSERT_FALSE(reference.empty()) << form;
         EXPECT_GT(referenceBatches, 300u) << form;
+        // Slot limits 2, 4 and 8 draw every batch with the form that declares
+        // that many samplers; 16 spans up to ten textures with the full form.
+        for (int limit : {2, 4, 8, Renderer::MAX_TEXTURE_SLOTS}) {
+            const std::vector<unsigned char> spanning = drawWithSlots(limit);
+            EXPECT_LT(lastBatches, referenceBatches) << form << ": " << limit;
+            const long pixel = firstDifference(reference, spanning);
+            EXPECT_EQ(pixel, -1) << form << ", limit " << limit << ": first different pixel at x " << pixel % 1136
+                                 << ", y " << pixel / 1136;
+        }
         EXPECT_LT(lastBatches, 80u) << form;
         for (GLProgram* program :
              {GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP),
               grey}) {
             EXPECT_NE(program->getProgram(1), 0u) << form << ": " << program->getName();
             EXPECT_NE(program->getProgram(1), program->getProgram()) << form << ": " << program->getName();
+            for (int textures : {1, 2, 3, 5, 8, 9}) {
+                const int samplers = textures == 1 ? 1 : textures <= 2 ? 2 : textures <= 4 ? 4 : textures <= 8 ? 8 : 16;
+                EXPECT_EQ(program->getFormSamplers(textures), samplers) << form << ": " << program->getName();
+                EXPECT_NE(program->getProgram(textures), 0u) << form << ": " << program->getName();
+            }
         }
-        const long pixel = firstDifference(reference, spanning);
-        EXPECT_EQ(pixel, -1) << form << ": first different pixel at x " << pixel % 1136 << ", y " << pixel / 1136;
     }
 }
 

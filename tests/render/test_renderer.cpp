@@ -178,6 +178,55 @@ TEST_F(DrawTest, RandomOrderSceneOfFourTexturesIsOneDrawCallInPaintersOrder)
     EXPECT_TRUE(rendertest::slotsMatchTheRecords(*renderer()));
 }
 
+// Textures of one kind (pixel format, power-of-two sides) take the same slots
+// whatever order they come in, so a software rasteriser meets one
+// combination of kinds per set of kinds instead of one per order.
+TEST_F(DrawTest, ABatchGivesItsTexturesSlotsInTheOrderOfTheirKind)
+{
+    const std::vector<unsigned char> coverage(16 * 8, 200);
+    auto* mask = new Texture2D();
+    mask->initWithData(coverage.data(), static_cast<ssize_t>(coverage.size()), Texture2D::PixelFormat::I8, 16, 8,
+                       Size(16, 8), true);
+    mask->autorelease();
+    Texture2D* square = solidTexture(32, 32, Color4B::RED, "square");  // both sides powers of two
+    Texture2D* wide = solidTexture(32, 20, Color4B::GREEN, "wide");    // width only
+    Texture2D* odd = solidTexture(30, 20, Color4B::BLUE, "odd");       // neither
+    Texture2D* odd2 = solidTexture(6, 6, Color4B::WHITE, "odd2");      // neither
+    // Kept past the frames' autorelease pools: each case draws them again.
+    for (Texture2D* texture : {mask, square, wide, odd, odd2}) texture->retain();
+    struct Case {
+        std::vector<Texture2D*> order;
+    };
+    const std::vector<Case> cases = {
+        {{mask, square, odd, wide, odd2}},
+        {{odd2, wide, square, odd, mask}},
+        {{square, odd, mask, odd2, wide, square, odd}},
+    };
+    for (const Case& c : cases) {
+        scene->removeAllChildren();
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            scene->addChild(named(c.order[i], std::to_string(i), Vec2(40.0f + 40.0f * static_cast<float>(i), 100)));
+        }
+        frame();
+        ASSERT_EQ(renderer()->getBatches().size(), 1u);
+        const Renderer::Batch& batch = renderer()->getBatches()[0];
+        ASSERT_EQ(batch.textureCount, 5);
+        // RGBA before I8; within a format, neither side a power of two, then
+        // the height only, the width only, both. Equal kinds keep first use.
+        EXPECT_TRUE(batch.textures[0] == odd || batch.textures[0] == odd2);
+        EXPECT_TRUE(batch.textures[1] == odd || batch.textures[1] == odd2);
+        EXPECT_EQ(batch.textures[2], wide);
+        EXPECT_EQ(batch.textures[3], square);
+        EXPECT_EQ(batch.textures[4], mask);
+        EXPECT_TRUE(rendertest::slotsMatchTheRecords(*renderer()));
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < c.order.size(); ++i) expected.push_back(std::to_string(i));
+        EXPECT_EQ(drawnNames(), expected) << "painter's order";
+    }
+    scene->removeAllChildren();
+    for (Texture2D* texture : {mask, square, wide, odd, odd2}) texture->release();
+}
+
 TEST_F(DrawTest, LoweringTheSlotLimitBatchesTheFrameAgain)
 {
     Texture2D* t1 = solidTexture(4, 4, Color4B::WHITE, "t1");
