@@ -29,14 +29,17 @@ AnimateInfoCache::~AnimateInfoCache()
     if (placeholder) placeholder->release();
 }
 
-bool AnimateInfoCache::addAnimateInfo(const std::string& key, AnimateInfo* info)
+AnimateInfo* AnimateInfoCache::findStamped(const std::string& key)
 {
     auto found = entries.find(key);
-    if (found != entries.end()) {
-        found->second->setLastUse(getAnimateClock()->total);
-        return false;
-    }
-    if (!info) return false;
+    if (found == entries.end()) return nullptr;
+    found->second->setLastUse(getAnimateClock()->total);
+    return found->second;
+}
+
+bool AnimateInfoCache::addAnimateInfo(const std::string& key, AnimateInfo* info)
+{
+    if (findStamped(key) || !info) return false;
     entries.emplace(key, info);
     return true;
 }
@@ -44,11 +47,7 @@ bool AnimateInfoCache::addAnimateInfo(const std::string& key, AnimateInfo* info)
 AnimateInfo* AnimateInfoCache::createAnimateInfo(const std::string& key, int type, int id, std::string path,
                                                  std::string fullPath)
 {
-    auto found = entries.find(key);
-    if (found != entries.end()) {
-        found->second->setLastUse(getAnimateClock()->total);
-        return found->second;
-    }
+    if (AnimateInfo* present = findStamped(key)) return present;
     if (path.empty()) return nullptr;
 
     FileUtils* files = FileUtils::getInstance();
@@ -65,11 +64,7 @@ AnimateInfo* AnimateInfoCache::createAnimateInfo(const std::string& key, int typ
 
 AnimateInfo* AnimateInfoCache::requestAnimateInfo(const std::string& path, int type, int id)
 {
-    auto found = entries.find(path);
-    if (found != entries.end()) {
-        found->second->setLastUse(getAnimateClock()->total);
-        return found->second;
-    }
+    if (AnimateInfo* present = findStamped(path)) return present;
     if (path.empty()) return nullptr;
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(path);
@@ -89,18 +84,14 @@ AnimateInfo* AnimateInfoCache::requestAnimateInfo(const std::string& path, int t
         });
     if (queued) return nullptr;
     // Answered at once: the record, if any, was built inside the call.
-    found = entries.find(path);
+    auto found = entries.find(path);
     return found == entries.end() ? nullptr : found->second;
 }
 
 AnimateInfo* AnimateInfoCache::buildAnimateInfo(const std::string& key, int type, int id, const std::string& path,
                                                 const std::string& fullPath, Texture2D* texture)
 {
-    auto present = entries.find(key);
-    if (present != entries.end()) {
-        present->second->setLastUse(getAnimateClock()->total);
-        return present->second;
-    }
+    if (AnimateInfo* present = findStamped(key)) return present;
     FrameData* table = BinManager::getInstance()->getFrameData(type, id);
     if (!table) return nullptr;
 

@@ -42,6 +42,8 @@ public:
     double getReleaseDelay() const { return releaseDelay; }
 
 private:
+    // The record under key with its lastUse stamped; null when absent.
+    AnimateInfo* findStamped(const std::string& key);
     // Cuts the record of (type, id) out of texture and stores it under key.
     AnimateInfo* buildAnimateInfo(const std::string& key, int type, int id, const std::string& path,
                                   const std::string& fullPath, cocos2d::Texture2D* texture);
