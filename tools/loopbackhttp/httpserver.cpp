@@ -318,9 +318,12 @@ bool HttpServer::waitQuietly(int fd, Millis span, const std::atomic<bool>* until
     while (SteadyClock::now() < deadline) {
         if (_stopping) return false;
         if (until && until->load()) return true;
+        // The deadline may pass between the loop's check and here (a busy
+        // machine can hold the thread that long): a negative time-out would
+        // make poll wait for ever, for a client that is waiting for us.
         auto left = std::chrono::duration_cast<Millis>(deadline - SteadyClock::now()).count();
         pollfd p{fd, POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, kPollSliceMs)));
+        int ready = poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, kPollSliceMs)));
         if (ready <= 0) continue;
         ssize_t n = recv(fd, scratch, sizeof(scratch), 0);
         if (n == 0) return false; // the client went away
