@@ -19,7 +19,10 @@
 // (texture unit 0): its batches break on every texture change. A cc_texel
 // program also builds a one-sampler form of itself (cc_texel reads unit 0),
 // used for batches of a single texture: the same texel, without the per-pixel
-// choice of sampler, which software rasterisers pay for. A new program
+// choice of sampler, which software rasterisers pay for; and, when a batch
+// first needs them, forms that declare 2, 4 or 8 samplers for batches of that
+// many textures or fewer, since a software rasteriser compiles its shader for
+// what every declared unit holds. A new program
 // is easiest made with createWithFragmentSource, which pairs a fragment
 // shader with the standard vertex shader.
 

@@ -201,7 +201,15 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
             if (!uploaded) bound[activeUnit] = ~0u;
             if (names[slot] == 0) names[slot] = state->blankTexture;
         }
-        for (int slot = 0; slot < batch.textureCount; ++slot) {
+        // Units the form declares beyond the batch's textures are never read,
+        // but a software rasteriser specialises its shader on what they hold:
+        // left with an earlier batch's texture, the same batch would need
+        // another compiled variant depending on what was drawn before it. They
+        // are emptied.
+        const int declared = batch.textureCount > 1 ? program->getFormSamplers(batch.textureCount) : 0;
+        const int units = std::max(batch.textureCount, declared);
+        for (int slot = batch.textureCount; slot < units; ++slot) names[slot] = 0;
+        for (int slot = 0; slot < units; ++slot) {
             if (bound[slot] == names[slot]) continue;
             if (activeUnit != slot) {
                 glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
@@ -209,20 +217,6 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
             }
             glBindTexture(GL_TEXTURE_2D, names[slot]);
             bound[slot] = names[slot];
-        }
-        // Units the form declares beyond the batch's textures are never read,
-        // but a software rasteriser specialises its shader on what they hold:
-        // left with an earlier batch's texture, the same batch would need
-        // another compiled variant depending on what was drawn before it.
-        const int declared = batch.textureCount > 1 ? program->getFormSamplers(batch.textureCount) : 0;
-        for (int slot = batch.textureCount; slot < declared; ++slot) {
-            if (bound[slot] == 0) continue;
-            if (activeUnit != slot) {
-                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
-                activeUnit = slot;
-            }
-            glBindTexture(GL_TEXTURE_2D, 0);
-            bound[slot] = 0;
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.firstQuad * 6 * sizeof(GLuint))));

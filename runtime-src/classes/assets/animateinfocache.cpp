@@ -84,8 +84,7 @@ AnimateInfo* AnimateInfoCache::requestAnimateInfo(const std::string& path, int t
         });
     if (queued) return nullptr;
     // Answered at once: the record, if any, was built inside the call.
-    auto found = entries.find(path);
-    return found == entries.end() ? nullptr : found->second;
+    return findStamped(path);
 }
 
 AnimateInfo* AnimateInfoCache::buildAnimateInfo(const std::string& key, int type, int id, const std::string& path,

@@ -1,7 +1,6 @@
 #include "world/avatarsheets.h"
 
 #include "assets/animateinfocache.h"
-#include "net/netghost.h"
 #include "world/pixesavatar.h"
 
 namespace {
@@ -37,12 +36,7 @@ void AvatarSheets::bindArrived(PixesAvatar& avatar)
         sprite->setFrameInterval(avatar.frameInterval);
         sprite->setAnimateInfo(info, avatar.pattr[PixesAvatar::PATTR_DIR]);
         sprite->setElapsed(elapsed);
-        if (part != PixesAvatar::PART_BODY || !avatar.shadow) continue;
         // The body's sheet replaces the missing-look picture under it.
-        if (avatar.type == GHOST_TYPE_NPC) {
-            avatar.shadow->setTexture("picicon/shadow.png");
-        } else {
-            avatar.shadow->setTexture(static_cast<cocos2d::Texture2D*>(nullptr));
-        }
+        if (part == PixesAvatar::PART_BODY) avatar.showLookShadow();
     }
 }

@@ -611,16 +611,23 @@ void PixesAvatar::updateAvatar(bool force)
             showEmptyFrame(part);
             continue;
         }
-        if (type == GHOST_TYPE_NPC) {
-            if (shadow) shadow->setTexture("picicon/shadow.png");
-            continue;
-        }
+        showLookShadow();
+        if (type == GHOST_TYPE_NPC) continue;
         if (info) {
             sprite->setAnimateInfo(info, pattr[PATTR_DIR]);
         } else {
             showEmptyFrame(part);
         }
-        if (shadow) shadow->setTexture(static_cast<cocos2d::Texture2D*>(nullptr));
+    }
+}
+
+void PixesAvatar::showLookShadow()
+{
+    if (!shadow) return;
+    if (type == GHOST_TYPE_NPC) {
+        shadow->setTexture("picicon/shadow.png");
+    } else {
+        shadow->setTexture(static_cast<cocos2d::Texture2D*>(nullptr));
     }
 }
 

@@ -218,6 +218,9 @@ private:
     // action is still to bind.
     void setPartInfo(int part, AnimateInfo* info);
     void showEmptyFrame(int part);
+    // The picture under a bound look: the shadow for a non-player character,
+    // none for the others (the missing-look picture goes).
+    void showLookShadow();
     void removePart(int part);
     // The timed end of a walk, run, attack, cast or hurt.
     void startTimedEnd(bool moving, float duration);
