@@ -1,13 +1,17 @@
-// The avatars' share of a world frame: 500 other players with nine part looks
-// each (six drawn: body, weapon and parts 5 to 8; the wing and the shadow
-// part draw nothing) walking random one-cell paths on a 256 x 256-cell map,
-// all in view. One frame is the Director's step: the avatars' walk notices,
-// engine actions and part animations, the ghost manager's render (depth, part
-// order, look refreshes) and the headless draw pass. Target: cpu_ms <= 2
-// (main-thread CPU time); wall_ms and draw_calls beside it. Run with the
-// renderer's draw records on (first argument 1, as tests have them) and off
-// (0). With the second argument 1 the frame also plays 100 looping effects
-// (half of them additive) and keeps 50 skill sequencers of kind 12 (cast,
+// The avatars' share of a world frame: other players (500 unless the fourth
+// argument gives another count) with nine part looks each (six drawn: body,
+// weapon and parts 5 to 8; the wing and the shadow part draw nothing) walking
+// random one-cell paths on a 256 x 256-cell map, all in view. One frame is the
+// Director's step: the avatars' walk notices, engine actions and part
+// animations, the ghost manager's render (depth, part order, look refreshes)
+// and the headless draw pass. Target: cpu_ms <= 2 (main-thread CPU time) at
+// 500 avatars; wall_ms and draw_calls beside it. cpu_per_avatar_us is cpu_ms
+// over the count, in microseconds: the runs at 100, 500, 1,000 and 2,000
+// avatars show how the frame scales (target: the figure at 2,000 at most 1.3
+// times the one at 100). Run with the renderer's draw records on (first
+// argument 1, as tests have them) and off (0). With the second argument 1 the
+// frame also plays 100 looping effects (half of them additive) and keeps 50
+// skill sequencers of kind 12 (cast,
 // projectile re-aimed at a walking target, hit) running between the players.
 // With the third argument 1 every avatar has its blood bar, every name is
 // marked dirty when the measured frames start (the rebuild budget spreads
@@ -46,7 +50,6 @@ using benchsupport::threadCpuMs;
 
 namespace {
 
-constexpr int kAvatars = 500;
 constexpr uint16_t kCells = 256;
 // The view shows the map's top-left 24 x 20 cells.
 constexpr int kViewCellsX = 23;
@@ -164,6 +167,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         return;
     }
     const bool withFeedback = state.range(2) != 0;
+    const int avatars = int(state.range(3));
     if (withFeedback && !addFeedbackArt(folder)) {
         state.SkipWithError("the blood-bar and font files could not be written");
         return;
@@ -198,7 +202,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     LuaEventListener::addLuaEventListener(6, "on_move");
 
     std::mt19937 random(7);
-    for (int id = 1; id <= kAvatars; ++id) {
+    for (int id = 1; id <= avatars; ++id) {
         auto record = std::make_unique<NetGhost>();
         record->setNetAttr(NetGhost::ATTR_ID, id);
         record->setNetAttr(NetGhost::ATTR_TYPE, int(GHOST_TYPE_PLAYER));
@@ -214,7 +218,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
 
     // Each avatar that stands takes a step to a random neighbour in view.
     auto walk = [&] {
-        for (int id = 1; id <= kAvatars; ++id) {
+        for (int id = 1; id <= avatars; ++id) {
             PixesAvatar* avatar = ghosts->getPixesAvatarByID(id);
             if (!avatar || avatar->PAttr(2) != 0) continue;
             const int dir = int(random() % 8);
@@ -239,13 +243,13 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     // Ended skills are replaced by new ones between random players.
     auto cast = [&] {
         while (withEffects && ghosts->skillCount() < size_t(kFlights)) {
-            ghosts->castSkill(int(1 + random() % kAvatars), 12, kSkillEffect, int(1 + random() % kAvatars), 0, 0, 0, 0);
+            ghosts->castSkill(int(1 + random() % avatars), 12, kSkillEffect, int(1 + random() % avatars), 0, 0, 0, 0);
         }
     };
     // Damage on random players, due 0.3 s after it is reported.
     auto injure = [&] {
         for (int i = 0; withFeedback && i < kInjuriesPerFrame; ++i) {
-            ghosts->getPixesAvatarByID(int(1 + random() % kAvatars))->handleNotifyInjury(300, -120, 0, 0, 0);
+            ghosts->getPixesAvatarByID(int(1 + random() % avatars))->handleNotifyInjury(300, -120, 0, 0, 0);
         }
     };
     for (int i = 0; i < 60; ++i) {
@@ -254,7 +258,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         director->stepFrame(1.0f / 60.0f);
     }
     int bars = 0;
-    for (int id = 1; withFeedback && id <= kAvatars; ++id) {
+    for (int id = 1; withFeedback && id <= avatars; ++id) {
         PixesAvatar* avatar = ghosts->getPixesAvatarByID(id);
         avatar->showBloodBar();
         avatar->updateName(true);
@@ -275,8 +279,10 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     }
     const double frames = double(state.iterations());
     int walking = 0;
-    for (int id = 1; id <= kAvatars; ++id) walking += ghosts->getPixesAvatarByID(id)->PAttr(2) == 1 ? 1 : 0;
+    for (int id = 1; id <= avatars; ++id) walking += ghosts->getPixesAvatarByID(id)->PAttr(2) == 1 ? 1 : 0;
     state.counters["cpu_ms"] = frames > 0 ? cpuMs / frames : 0.0;
+    state.counters["cpu_per_avatar_us"] = frames > 0 ? cpuMs * 1000.0 / frames / double(avatars) : 0.0;
+    state.counters["avatars"] = double(avatars);
     state.counters["wall_ms"] = frames > 0 ? wallMs / frames : 0.0;
     state.counters["target_ms"] = 2.0;
     state.counters["draw_calls"] = double(director->getRenderer()->getDrawnBatches());
@@ -301,11 +307,16 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
 
 } // namespace
 
+// Arguments: records, effects, feedback (blood bars, names, numbers), avatars.
 BENCHMARK(BM_WalkingAvatarsWorldFrame)
-    ->Args({1, 0, 0})
-    ->Args({0, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({0, 1, 0})
-    ->Args({1, 0, 1})
-    ->Args({0, 0, 1})
+    ->ArgNames({"records", "effects", "feedback", "avatars"})
+    ->Args({1, 0, 0, 500})
+    ->Args({0, 0, 0, 500})
+    ->Args({1, 1, 0, 500})
+    ->Args({0, 1, 0, 500})
+    ->Args({1, 0, 1, 500})
+    ->Args({0, 0, 1, 500})
+    ->Args({0, 0, 0, 100})
+    ->Args({0, 0, 0, 1000})
+    ->Args({0, 0, 0, 2000})
     ->Unit(benchmark::kMillisecond);
