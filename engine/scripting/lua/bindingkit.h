@@ -928,35 +928,27 @@ private:
     std::tuple<Cs...> _candidates;
 };
 
-template <Kind K>
-const char* wrongCountFormatFor(bool overloaded)
-{
-    if constexpr (K == Kind::Static) {
-        return overloaded ? "%s has wrong number of arguments: %d, was expecting %d"
-                          : "%s has wrong number of arguments: %d, was expecting %d\n ";
-    } else {
-        (void)overloaded;
-        return "%s has wrong number of arguments: %d, was expecting %d \n";
-    }
-}
+// The non-template halves of registering a row (bindingkit.cpp). A class's
+// registration function is one long chain of rows; with these out of line and
+// each row's own part kept from being inlined into the chain, the optimiser
+// sees many small functions instead of one huge one (which cost most of a
+// binding unit's compile time).
 
-// Creates the row inside a userdata (collected with the state) and sets
-// table[name] = closure on the table at the top of the stack.
-template <class RowType>
-RowType* pushRow(lua_State* L, const char* name, RowType&& row)
-{
-    lua_pushstring(L, name);
-    void* memory = lua_newuserdata(L, sizeof(RowType));
-    auto* placed = new (memory) RowType(std::move(row));
-    if (luaL_newmetatable(L, "cclua.row")) {
-        lua_pushcfunction(L, RowBase::collect);
-        lua_setfield(L, -2, "__gc");
-    }
-    lua_setmetatable(L, -2);
-    lua_pushcclosure(L, RowBase::dispatch, 1);
-    lua_rawset(L, -3);
-    return placed;
-}
+// Pushes the row's name and a userdata of `size` bytes for the row to be
+// placed in; endRow completes the entry.
+void* beginRow(lua_State* L, const char* name, size_t size);
+// The names a class's rows are made from.
+struct ClassNames {
+    std::string scriptName;
+    std::string userType;
+    std::string prefix;
+};
+// Names the placed row (binding prefix + class + "_" + name, signature
+// user type + ":" + name; `new` as "_constructor" and class), records it in
+// the catalog, and sets table[name] = closure on the table below the name and
+// userdata.
+void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const ClassNames& names,
+            const RowOptions& o, bool overloaded);
 
 template <class T>
 int collectOwned(lua_State* L)
@@ -1026,24 +1018,23 @@ public:
     LuaClass(lua_State* L, const char* scriptName, const char* userType = nullptr, const char* base = nullptr,
              const char* bindingPrefix = nullptr)
         : _L(L),
-          _scriptName(scriptName),
-          _userType(userType ? userType : scriptName),
-          _prefix(bindingPrefix ? bindingPrefix : LuaTypeRegistry::defaultBindingPrefix())
+          _names{scriptName, userType ? userType : scriptName,
+                 bindingPrefix ? bindingPrefix : LuaTypeRegistry::defaultBindingPrefix()}
     {
-        luaDeclareType<T>(_userType.c_str());
-        tolua_usertype(L, _userType.c_str());
+        luaDeclareType<T>(_names.userType.c_str());
+        tolua_usertype(L, _names.userType.c_str());
         if (base && *base) tolua_usertype(L, base);
         lua_CFunction collector = nullptr;
         if constexpr (!std::is_base_of_v<Ref, T> && std::is_destructible_v<T>) collector = luakit::collectOwned<T>;
-        tolua_cclass(L, _scriptName.c_str(), _userType.c_str(), base ? base : "", collector);
-        tolua_beginmodule(L, _scriptName.c_str());
-        LuaBindingCatalog::beginClass(_scriptName, _userType, base ? base : "", typeid(T));
+        tolua_cclass(L, _names.scriptName.c_str(), _names.userType.c_str(), base ? base : "", collector);
+        tolua_beginmodule(L, _names.scriptName.c_str());
+        LuaBindingCatalog::beginClass(_names.scriptName, _names.userType, base ? base : "", typeid(T));
     }
 
     ~LuaClass()
     {
         tolua_endmodule(_L);
-        LuaTypeRegistry::registerClass(typeid(T), _scriptName, _userType);
+        LuaTypeRegistry::registerClass(typeid(T), _names.scriptName, _names.userType);
     }
 
     LuaClass(const LuaClass&) = delete;
@@ -1085,15 +1076,14 @@ public:
     template <class F, class... Opts>
     LuaClass& constructWith(F fn, Opts... opts)
     {
-        return addNamed<luakit::Kind::New>("new", _prefix + _scriptName + "_constructor",
-                                           _userType + ":" + _scriptName, LuaCandidate(fn, opts...), opts...);
+        return add<luakit::Kind::New>("new", LuaCandidate(fn, opts...), opts...);
     }
 
     // A function that checks nothing, does nothing and returns no value.
     LuaClass& placeholder(const char* name)
     {
         tolua_function(_L, name, [](lua_State*) { return 0; });
-        LuaBindingCatalog::addRow(_userType, name, "placeholder");
+        LuaBindingCatalog::addRow(_names.userType, name, "placeholder");
         return *this;
     }
 
@@ -1104,64 +1094,43 @@ public:
     }
 
 private:
-    template <luakit::Kind K, class Cand, class... Opts>
-    LuaClass& add(const char* name, Cand cand, Opts... opts)
-    {
-        return addNamed<K>(name, _prefix + _scriptName + "_" + name, _userType + ":" + name, cand, opts...);
-    }
-
     template <luakit::Kind K, class... Cs, class... Opts>
-    LuaClass& addOverload(const char* name, LuaOverloadT<Cs...> overload, Opts... opts)
+    [[gnu::noinline]] LuaClass& addOverload(const char* name, LuaOverloadT<Cs...> overload, Opts... opts)
     {
         luakit::RowOptions o;
         (luakit::applyOption(o, opts), ...);
-        auto row = std::apply(
-            [&](auto&... c) { return luakit::Row<K, decltype(toCandidate(c))...>(toCandidate(c)...); },
+        std::apply(
+            [&](auto&... c) {
+                using RowType = luakit::Row<K, decltype(toCandidate(c))...>;
+                void* memory = luakit::beginRow(_L, name, sizeof(RowType));
+                auto* row = new (memory) RowType(toCandidate(c)...);
+                luakit::endRow(_L, row, K, name, _names, o, sizeof...(Cs) > 1);
+            },
             overload.candidates);
-        finish(row, K, name, _prefix + _scriptName + "_" + name, _userType + ":" + name, o, sizeof...(Cs) > 1);
-        luakit::pushRow(_L, name, std::move(row));
         return *this;
     }
 
     template <luakit::Kind K, class Cand, class... Opts>
-    LuaClass& addNamed(const char* name, const std::string& binding, const std::string& sig, Cand cand,
-                       Opts... opts)
+    [[gnu::noinline]] LuaClass& add(const char* name, Cand cand, Opts... opts)
     {
         luakit::RowOptions o;
         (luakit::applyOption(o, opts), ...);
-        luakit::Row<K, decltype(toCandidate(cand))> row(toCandidate(cand));
-        finish(row, K, name, binding, sig, o, false);
-        luakit::pushRow(_L, name, std::move(row));
+        using RowType = luakit::Row<K, decltype(toCandidate(cand))>;
+        void* memory = luakit::beginRow(_L, name, sizeof(RowType));
+        auto* row = new (memory) RowType(toCandidate(cand));
+        luakit::endRow(_L, row, K, name, _names, o, false);
         return *this;
     }
 
     template <class F, class Defaults>
     auto toCandidate(const LuaCandidateT<F, Defaults>& c)
     {
-        luakit::Candidate<F, Defaults> out{c.fn, c.defaults.values, c.owned, _userType, c.keeps};
+        luakit::Candidate<F, Defaults> out{c.fn, c.defaults.values, c.owned, _names.userType, c.keeps};
         return out;
     }
 
-    template <class RowType>
-    void finish(RowType& row, luakit::Kind kind, const char* name, const std::string& binding, const std::string& sig,
-                const luakit::RowOptions& o, bool overloaded)
-    {
-        row.setNames(binding, sig, _userType);
-        row.options = o;
-        const char* kindName = kind == luakit::Kind::Method   ? "method"
-                               : kind == luakit::Kind::Static ? "static"
-                                                              : "new";
-        row.record = LuaBindingCatalog::addRow(_userType, name, kindName);
-        switch (kind) {
-        case luakit::Kind::Static: row.wrongCountFormat = luakit::wrongCountFormatFor<luakit::Kind::Static>(overloaded); break;
-        default: row.wrongCountFormat = luakit::wrongCountFormatFor<luakit::Kind::Method>(overloaded); break;
-        }
-    }
-
     lua_State* _L;
-    std::string _scriptName;
-    std::string _userType;
-    std::string _prefix;
+    luakit::ClassNames _names;
 };
 
 } // namespace cocos2d
