@@ -3,7 +3,9 @@
 // the audio engine needs it, instead of linking it: Debian's SDL2_mixer pulls
 // in some fifty libraries that a client which has played no sound yet has no
 // use for. The sonames come from the build. The libraries stay loaded once
-// opened (SDL keeps threads and handlers in them). Main thread only.
+// opened (SDL keeps threads and handlers in them). One thread at a time: the
+// main thread, or the mixer's opener thread while the main thread does not
+// touch audio.
 
 #include <string>
 #include <vector>

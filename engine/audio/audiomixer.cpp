@@ -39,11 +39,21 @@ SteadyClock::duration seconds(float s)
 
 AudioMixer* AudioMixer::getInstance()
 {
-    if (!s_instance) s_instance = new AudioMixer();
+    if (!s_instance) s_instance = new AudioMixer(false);
+    s_instance->finishOpening();
     return s_instance;
 }
 
-AudioMixer* AudioMixer::existing() { return s_instance; }
+AudioMixer* AudioMixer::existing()
+{
+    if (s_instance) s_instance->finishOpening();
+    return s_instance;
+}
+
+void AudioMixer::openInBackground()
+{
+    if (!s_instance) s_instance = new AudioMixer(true);
+}
 
 void AudioMixer::destroyInstance()
 {
@@ -51,11 +61,24 @@ void AudioMixer::destroyInstance()
     s_instance = nullptr;
 }
 
-AudioMixer::AudioMixer() : _channelStarts(kMaxChannels), _alive(std::make_shared<bool>(true))
+AudioMixer::AudioMixer(bool inBackground) : _channelStarts(kMaxChannels), _alive(std::make_shared<bool>(true))
 {
     _scheduler = Director::getInstance()->getScheduler();
     _scheduler->retain();
+    if (inBackground) {
+        _opener = std::thread([this] { openDevice(); });
+    } else {
+        openDevice();
+    }
+}
 
+void AudioMixer::finishOpening()
+{
+    if (_opener.joinable()) _opener.join();
+}
+
+void AudioMixer::openDevice()
+{
     // Without the libraries (logged by the loader) the mixer stays not ready.
     _sdl = AudioLibrary::entries();
     if (!_sdl) return;
@@ -87,6 +110,7 @@ AudioMixer::AudioMixer() : _channelStarts(kMaxChannels), _alive(std::make_shared
 
 AudioMixer::~AudioMixer()
 {
+    finishOpening();
     if (_ready) {
         _sdl->Mix_ChannelFinished(nullptr);
         _sdl->Mix_HaltChannel(-1);

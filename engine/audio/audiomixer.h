@@ -2,7 +2,13 @@
 // The sound device both audio engines share: SDL2_mixer on the default audio
 // driver, or on SDL's dummy driver (which still decodes and mixes in real
 // time) when no device can be opened. Making the instance loads the audio
-// libraries (AudioLibrary). Engine-internal; main thread only.
+// libraries (AudioLibrary) and opens the device: at once, or on a worker
+// thread when openInBackground made it, since loading some fifty libraries
+// and probing the sound drivers takes a good part of a second that a first
+// sound in play should not wait for. The instance is reached only through
+// getInstance and existing, which wait for a background opening to end, so
+// nothing else sees it half open. Engine-internal, apart from a client's
+// start-up call of openInBackground; main thread only.
 //
 // A voice is one playing sound, named by a serial (0 = none). Its finish call
 // runs on the main thread, only when the sound ended by itself, and never
@@ -17,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +43,11 @@ public:
     static AudioMixer* getInstance();
     // The instance if one was made, else null.
     static AudioMixer* existing();
+    // Makes the instance, if there is none, with the device opened on a
+    // worker thread, and returns at once: a client that calls it at start-up
+    // finds the device open by its first sound. A call that needs the device
+    // before then waits for the opening to end.
+    static void openInBackground();
     // Closes the device; queued finish calls are dropped.
     static void destroyInstance();
 
@@ -86,8 +98,13 @@ private:
         TimePoint audibleEnd; // moved on by pauses
     };
 
-    AudioMixer();
+    explicit AudioMixer(bool inBackground);
     ~AudioMixer();
+    // Loads the libraries and opens the device (on the opener thread when in
+    // the background); sets _ready.
+    void openDevice();
+    // Waits for the opener thread, if one runs.
+    void finishOpening();
     bool open();
     static void channelDone(int channel);
     void onChannelDone(int channel);
@@ -118,6 +135,9 @@ private:
     std::mutex _schedulerMutex; // the audio thread posts through _scheduler
     Scheduler* _scheduler = nullptr;
     std::shared_ptr<bool> _alive;
+    // Runs openDevice for openInBackground; joined before anything else
+    // reads the device's state.
+    std::thread _opener;
 };
 
 } // namespace cocos2d

@@ -92,17 +92,42 @@ TEST(AudioLibrary, CallsThatOnlyChangeWhatPlaysDoNotOpenTheDevice)
 
 TEST(AudioLibrary, OpeningTheDeviceLeavesTheStopSignalsAlone)
 {
-    closeAudio();
-    const int signals[] = {SIGINT, SIGTERM};
-    struct sigaction before[2] = {};
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(::sigaction(signals[i], nullptr, &before[i]), 0);
-    ASSERT_TRUE(AudioEngine::lazyInit());
-    for (int i = 0; i < 2; ++i) {
-        struct sigaction after = {};
-        ASSERT_EQ(::sigaction(signals[i], nullptr, &after), 0);
-        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << "signal " << signals[i] << " is caught by the audio layer";
+    for (const bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground ? "opened in the background" : "opened at once");
+        closeAudio();
+        const int signals[] = {SIGINT, SIGTERM};
+        struct sigaction before[2] = {};
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(::sigaction(signals[i], nullptr, &before[i]), 0);
+        if (inBackground) AudioMixer::openInBackground();
+        ASSERT_TRUE(AudioEngine::lazyInit());
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction after = {};
+            ASSERT_EQ(::sigaction(signals[i], nullptr, &after), 0);
+            EXPECT_EQ(after.sa_handler, before[i].sa_handler)
+                << "signal " << signals[i] << " is caught by the audio layer";
+        }
+        closeAudio();
     }
+}
+
+TEST(AudioLibrary, ADeviceOpenedInTheBackgroundPlaysLikeOneOpenedAtOnce)
+{
     closeAudio();
+    AudioMixer::openInBackground();
+    // Asked again while it opens: still the one device.
+    AudioMixer::openInBackground();
+    AudioMixer* mixer = AudioMixer::existing();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_TRUE(mixer->isReady());
+    EXPECT_EQ(loadedAudioLibraries(), AudioLibrary::sonames());
+    EXPECT_EQ(AudioMixer::getInstance(), mixer);
+    EXPECT_NE(AudioEngine::play2d(kBeep), AudioEngine::INVALID_AUDIO_ID);
+    closeAudio();
+
+    // Closed while it may still be opening: no thread is left behind.
+    AudioMixer::openInBackground();
+    closeAudio();
+    EXPECT_EQ(AudioMixer::existing(), nullptr);
 }
 
 TEST(AudioLibrary, WithoutTheLibrariesSoundIsOffWithOneLogLine)
@@ -122,6 +147,8 @@ TEST(AudioLibrary, WithoutTheLibrariesSoundIsOffWithOneLogLine)
         AudioLibrary::useSonames(c.sonames);
         testsupport::LogCapture capture;
 
+        // As a client opens it at start-up.
+        AudioMixer::openInBackground();
         EXPECT_FALSE(AudioEngine::lazyInit());
         EXPECT_EQ(AudioEngine::play2d(kBeep), AudioEngine::INVALID_AUDIO_ID);
         AudioEngine::preload(kBeep);

@@ -5,6 +5,7 @@
 #include "assets/cachemanager.h"
 #include "assets/httpmanager.h"
 #include "assets/resourcemgr.h"
+#include "audio/audiomixer.h"
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "bindings/luamoduleregister.h"
 #include "bindings/manual/lua_animatesprite.h"
@@ -48,6 +49,9 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::startGame()
 {
+    // Loading the audio libraries and opening the device takes a good part of
+    // a second: done meanwhile, the first sound in play does not wait for it.
+    cocos2d::AudioMixer::openInBackground();
     Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
 
     cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
