@@ -158,7 +158,9 @@ function game.onFrame()
     end
     if not state.shown then
         state.shown = true
-        print("demo: world shown")
+        -- The frame's number lets a frame-time record (-frame-times) tell
+        -- the world's frames from the loading ones.
+        print("demo: world shown in frame " .. cc.Director:getInstance():getTotalFrames())
     end
     panel.update()
 end

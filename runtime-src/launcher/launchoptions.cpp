@@ -86,6 +86,8 @@ const char* LaunchOptions::usage()
            "  -entry FILE              recorded for a relaunch; the entry script is always src/main.lua\n"
            "  -screenshot FILE         save the 30th frame as PNG and end\n"
            "  -screenshot-frames N     with -screenshot: save the Nth frame instead\n"
+           "  -frame-times FILE        write one line per frame to FILE: its end on the monotonic clock,\n"
+           "                           its wall time and the main thread's CPU time, in ms\n"
            "  -h, --help               print this list and end\n"
            "\n"
            "Accepted and logged as not supported here: -debugger, -app-menu, -retina-display, -port, -listen.\n"

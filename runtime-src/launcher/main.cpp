@@ -14,6 +14,7 @@
 #include "core/appdelegate.h"
 #include "core/serviceaddresses.h"
 #include "launcher/desktopshell.h"
+#include "launcher/frametimerecord.h"
 #include "launcher/launchconfigfile.h"
 #include "launcher/launchoptions.h"
 #include "launcher/processspawner.h"
@@ -59,6 +60,22 @@ ScreenshotRequest takeScreenshotOptions(std::vector<std::string>& args)
     return request;
 }
 
+// Benchmark tooling: "-frame-times FILE" writes the frame-time record to FILE.
+// Taken out of the arguments like the screenshot options; "" when not given.
+std::string takeFrameTimesOption(std::vector<std::string>& args)
+{
+    std::string path;
+    for (size_t i = 0; i + 1 < args.size();) {
+        if (args[i] != "-frame-times") {
+            ++i;
+            continue;
+        }
+        path = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    }
+    return path;
+}
+
 void saveScreenshotAfterFrames(GLViewImpl* view, const std::string& path, int frames)
 {
     auto remaining = std::make_shared<int>(frames);
@@ -81,6 +98,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const ScreenshotRequest screenshot = takeScreenshotOptions(args);
+    const std::string frameTimesPath = takeFrameTimesOption(args);
     const LaunchOptions options = DesktopShell::readLaunchOptions(args);
     DesktopShell shell(ProcessSpawner::currentExecutable());
 
@@ -131,6 +149,8 @@ int main(int argc, char** argv)
     log("Quenmar: window %dx%d \"%s\"", static_cast<int>(frame.width), static_cast<int>(frame.height),
         title.c_str());
     if (!screenshot.path.empty()) saveScreenshotAfterFrames(view, screenshot.path, screenshot.frames);
+    std::unique_ptr<FrameTimeRecord> frameTimes;
+    if (!frameTimesPath.empty()) frameTimes = FrameTimeRecord::start(frameTimesPath);
 
     const int result = app.run();
     if (logSink >= 0) Log::removeSink(logSink);
