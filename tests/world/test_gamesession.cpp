@@ -1,10 +1,14 @@
 // A game session end to end: the loopback game server sends over real TCP,
 // the connection manager's pump decodes frame by frame, the map comes from
 // the loopback HTTP server, and the world makes and removes its ghosts.
+#include <climits>
+
 #include "avatarfixture.h"
 #include "effectfiles.h"
 #include "entermapfixture.h"
 #include "sessionfixture.h"
+#include "world/pixeseffect.h"
+#include "world/pixesmainavatar.h"
 
 using namespace worldtest;
 using loopback::Bytes;
@@ -222,6 +226,50 @@ TEST_F(AvatarSessionTest, AProjectileSkillFromAMonsterAtTheOwnPlayerIsDrawnAsCas
     }
     EXPECT_EQ(0u, ghosts->skillCount());
     EXPECT_EQ(1u, callsTo(castEvent).size());
+}
+
+// An enter-map message whose row (0x80000000) lies far outside the map: the
+// own avatar stands on that cell, where every step is blocked, and the depths
+// of the avatar and of the effects played at it, and the flight distance to
+// it, are defined (the depth saturates: in front of everything on the map).
+TEST_F(AvatarSessionTest, AnEnterMapRowFarOutsideTheMapGivesDefinedDepthsAndDistances)
+{
+    constexpr int CAST = 620;
+    for (int id : {CAST, CAST + 1, CAST + 2}) addEffect(id, 3, {0, 1, 2});
+    ASSERT_TRUE(
+        MapFileWriter(32, 16, MapFileWriter::runsOf(std::vector<uint8_t>(32 * 16))).writeTo(files / "map/far.mapo"));
+    GhostManager* ghosts = GhostManager::getInstance();
+    game.sendFrame(joined({message(0x7003, {{0, "Me"}, {2, 77}, {3, 6}, {4, 5}, {6, 10}}),
+                           announce(501, GHOST_TYPE_MONSTER, 2, 5, 30001)}));
+    ASSERT_TRUE(stepUntil([&] { return ghosts->getMainAvatar() && ghosts->getPixesAvatarByID(501); }));
+    PixesMainAvatar* own = ghosts->getMainAvatar();
+
+    game.sendFrame(message(0x7F00, {{0, "far"}, {1, 6}, {2, INT_MIN}, {3, 4}, {5, "far"}, {6, "Far"}}));
+    ASSERT_TRUE(stepUntil([&] { return own->PAttr(4) == INT_MIN; }));
+    ASSERT_NE(nullptr, NetClient::getInstance()->getMap());
+    EXPECT_EQ("far", NetClient::getInstance()->getMap()->MapID());
+    frame();
+    EXPECT_EQ(INT_MAX, own->getSprite()->getLocalZOrder());
+    for (unsigned dir = 0; dir < 8; ++dir) EXPECT_EQ(0, own->actionWalk(dir)) << dir;
+
+    // An effect on the own avatar (kind 22), a mark on its cell (kind 18) and
+    // a projectile at it (kind 12), then the monster's title to see them in.
+    const std::string titleEvent = recordEvent(29);
+    game.sendFrame(joined({message(0x7F47, {{1, 22}, {5, 77}, {6, CAST}}),
+                           message(0x7F47, {{1, 18}, {4, 77}, {5, 501}, {6, CAST}}),
+                           message(0x7F47, {{1, 12}, {4, 77}, {5, 501}, {6, CAST}}), message(0x7F41, {{0, 501}})}));
+    ASSERT_TRUE(stepUntil([&] { return !callsTo(titleEvent).empty(); }, 0.05f));
+    bool markedFarCell = false;
+    for (int i = 0; i < 40; ++i) {
+        frame(0.05f);
+        for (size_t e = 0; e < ghosts->effectCount(); ++e) {
+            cocos2d::Sprite* sprite = ghosts->getEffect(e)->getSprite();
+            if (!sprite || sprite->getPositionY() > -1e9f) continue;
+            EXPECT_EQ(INT_MAX, sprite->getLocalZOrder());
+            markedFarCell = true;
+        }
+    }
+    EXPECT_TRUE(markedFarCell);
 }
 
 } // namespace

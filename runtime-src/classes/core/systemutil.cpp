@@ -152,6 +152,14 @@ int SystemUtil::stringToInt(const std::string& text)
     return static_cast<int>(value);
 }
 
+int SystemUtil::toIntSaturated(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= double(INT_MAX)) return INT_MAX;
+    if (value <= double(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
 std::string SystemUtil::intToString(int value)
 {
     char text[16];

@@ -57,6 +57,10 @@ public:
     // The leading decimal number (blanks and a sign allowed before it), 0 when
     // there is none; saturated to the int range.
     static int stringToInt(const std::string& text);
+    // Truncated toward zero, saturated at the ends of the int range, 0 for
+    // not a number: a pixel distance or depth far outside any map (a cell the
+    // server named there) still converts to a defined int.
+    static int toIntSaturated(double value);
     static std::string intToString(int value);
     // A copy without the ASCII digits.
     static std::string clearNumStr(const std::string& text);

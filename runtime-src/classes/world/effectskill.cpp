@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/systemutil.h"
 #include "net/netclient.h"
 #include "world/effectskillmapposition.h"
 #include "world/effectskillownerdir.h"
@@ -165,4 +166,7 @@ cocos2d::Vec2 EffectSkill::cellPixel(int cellX, int cellY)
     return NetClient::getInstance()->logicPosToPixesPos(uint32_t(cellX), uint32_t(cellY));
 }
 
-int EffectSkill::cellDistance(cocos2d::Vec2 from, cocos2d::Vec2 to) { return int(from.distance(to)); }
+int EffectSkill::cellDistance(cocos2d::Vec2 from, cocos2d::Vec2 to)
+{
+    return SystemUtil::toIntSaturated(from.distance(to));
+}

@@ -10,7 +10,7 @@ void GroundGhostParts::placeAtCell(cocos2d::Node* root, unsigned x, unsigned y)
     const cocos2d::Vec2 corner = client->logicPosToPixesPos(x, y);
     if (!root || corner == cocos2d::Vec2::ZERO || !client->getMap()) return;
     root->setPosition(corner);
-    root->setLocalZOrder(int(float(client->getMap()->PixesHeight()) - root->getPositionY()));
+    root->setLocalZOrder(client->getMap()->depthAt(root->getPositionY()));
 }
 
 bool GroundGhostParts::touchesCell(const cocos2d::Vec2& point, unsigned x, unsigned y)

@@ -641,7 +641,7 @@ void PixesAvatar::onRender(float)
     }
     if (!root || !attached || hideAvatar || !root->isVisible()) return;
     AvatarSheets::bindArrived(*this);
-    if (map) root->setLocalZOrder(int(float(map->PixesHeight()) - root->getPositionY()));
+    if (map) root->setLocalZOrder(map->depthAt(root->getPositionY()));
 
     const double now = SystemUtil::getTime();
     const bool stance =

@@ -170,7 +170,7 @@ void PixesEffect::onRender()
     effectSprite->setPosition(EFFECT_SPRITE_X + info->offset.x + effectOffset.x,
                               info->offset.y + EFFECT_SPRITE_Y + effectOffset.y);
     if (const PixesMap* map = NetClient::getInstance()->getMap()) {
-        ghostSprite->setLocalZOrder(int(float(map->PixesHeight()) - ghostSprite->getPositionY()));
+        ghostSprite->setLocalZOrder(map->depthAt(ghostSprite->getPositionY()));
     }
 }
 

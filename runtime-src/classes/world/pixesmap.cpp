@@ -229,6 +229,8 @@ void PixesMap::detach()
     _tileLayer.reset();
 }
 
+int PixesMap::depthAt(float y) const { return SystemUtil::toIntSaturated(float(_pixesHeight) - y); }
+
 MapCellState PixesMap::getLogicState(unsigned x, unsigned y) const
 {
     if (!inMap(x, y)) return MAP_CELL_BLOCKED;

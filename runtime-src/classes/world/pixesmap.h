@@ -100,6 +100,10 @@ public:
     int LogicHeight() const { return _logicHeight; }
     int PixesWidth() const { return _pixesWidth; }
     int PixesHeight() const { return _pixesHeight; }
+    // The local z order on the ghost layer of a node at map-pixel height y:
+    // PixesHeight minus y, so what stands lower is drawn over what stands
+    // higher; saturated for a node far outside the map.
+    int depthAt(float y) const;
     std::string MapID() const { return _mapId; }
     std::string MapName() const { return _mapName; }
     const std::string& mapFile() const { return _mapFile; }
