@@ -1,6 +1,6 @@
 // The avatars' share of a world frame: other players (500 unless the fourth
-// argument gives another count) with nine part looks each (six drawn: body,
-// weapon and parts 5 to 8; the wing and the shadow part draw nothing) walking
+// argument gives another count) with nine part looks each (seven drawn: body,
+// weapon, wing and parts 5 to 8; the shadow part draws nothing) walking
 // random one-cell paths on a 256 x 256-cell map, all in view. One frame is the
 // Director's step: the avatars' walk notices, engine actions and part
 // animations, the ghost manager's render (depth, part order, look refreshes)

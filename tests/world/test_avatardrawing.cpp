@@ -38,7 +38,7 @@ TEST_F(AvatarDrawingTest, PartsStackByDirectionAndAnOutOfRangeDirectionKeepsTheO
             avatar->doIdle();
             frame();
             const std::vector<int> drawn = drawnParts(avatar);
-            EXPECT_EQ(6u, drawn.size());
+            EXPECT_EQ(7u, drawn.size());
             EXPECT_EQ(expectedOrder(avatar, dir, drawn), drawn);
             for (int z = 0; z < 9; ++z) {
                 const int part = PixesAvatar::kPartLayerOrder[dir][z];
@@ -70,8 +70,8 @@ TEST_F(AvatarDrawingTest, EachPartChoosesItsFileByLookSwitchesAndState)
          501,
          ninePartLooks(),
          false,
-         {"cloth/1001.png", "weapon/2001.png", "", "", "", "vesk/douli/5001.png", "vesk/zuoshoudun/6001.png",
-          "vesk/emo/7001.png", "vesk/tuteng/8001.png"},
+         {"cloth/1001.png", "weapon/2001.png", "", "wing/4001.png", "", "vesk/douli/5001.png",
+          "vesk/zuoshoudun/6001.png", "vesk/emo/7001.png", "vesk/tuteng/8001.png"},
          1},
         {"simplified player",
          "G_RoleSimple = 1",
@@ -208,18 +208,36 @@ TEST_F(AvatarDrawingTest, ALateAnimationIsFilledAtTheNextAction)
     EXPECT_EQ(1u, drawnParts(avatar).size());
 }
 
-TEST_F(AvatarDrawingTest, AWingLookDrawsNothingAndHidesWhenDead)
+TEST_F(AvatarDrawingTest, AWingLookIsDrawnUnderTheBodyAndHidesWhenSwitchedOffOrDead)
 {
     PixesAvatar* avatar = addAvatar(7, 501, 5, 5, Looks{10, 0, 0, 40});
     ASSERT_NE(nullptr, avatar->getDressSprite(3));
     frame();
-    EXPECT_EQ(nullptr, avatar->getPartInfo(3));
+    EXPECT_EQ("wing/4000.png", keyOf(avatar, 3));
+    EXPECT_EQ(avatar->getPartInfo(3), avatar->getDressSprite(3)->getAnimateInfo());
+    EXPECT_EQ((std::vector<int>{3, 0}), drawnParts(avatar));
+    avatar->handleNotifyWalk(2, 6, 5);
+    EXPECT_EQ("wing/4001.png", keyOf(avatar, 3));
+    runFor(1.0f, 0.05f);
+
+    // The switch hides it until it is cleared; the next action shows it again.
+    avatar->setHideWing(true);
+    avatar->doIdle();
+    frame();
+    EXPECT_FALSE(avatar->getDressSprite(3)->isVisible());
     EXPECT_EQ(std::vector<int>{0}, drawnParts(avatar));
+    avatar->setHideWing(false);
+    avatar->doIdle();
+    frame();
     EXPECT_TRUE(avatar->getDressSprite(3)->isVisible());
+    EXPECT_EQ((std::vector<int>{3, 0}), drawnParts(avatar));
+
     avatar->setPAttr(8, 1);
     recordOf(avatar)->setNetAttr(NetGhost::ATTR_DEAD, true);
     avatar->doIdle();
     EXPECT_FALSE(avatar->getDressSprite(3)->isVisible());
+    frame();
+    EXPECT_EQ(std::vector<int>{0}, drawnParts(avatar));
 }
 
 TEST_F(AvatarDrawingTest, TranslucentCellsDrawAtOpacity100AndTheShadowIsNeverTinted)

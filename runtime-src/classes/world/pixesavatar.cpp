@@ -583,8 +583,11 @@ void PixesAvatar::updateAvatar(bool force)
     for (int part = 0; part < PART_COUNT; ++part) {
         AnimateSprite* sprite = parts[size_t(part)];
         if (part == PART_WING) {
-            if (sprite) sprite->setVisible(state <= ACTION_HURT);
-            continue;
+            // Dead and the lying states, and the hide-wing switch, hide the
+            // wing; otherwise it is shown and bound like every other part.
+            const bool hidden = state > ACTION_HURT || hideWing;
+            if (sprite) sprite->setVisible(!hidden);
+            if (hidden) continue;
         }
         if (part == PART_SHADOW && sprite) sprite->setVisible(false);
         const int64_t look = looks[size_t(part)];
