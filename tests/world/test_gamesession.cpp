@@ -228,6 +228,40 @@ TEST_F(AvatarSessionTest, AProjectileSkillFromAMonsterAtTheOwnPlayerIsDrawnAsCas
     EXPECT_EQ(1u, callsTo(castEvent).size());
 }
 
+// Steps still queued when the world is taken off its layer are stale once it
+// is put back: the monster stands on the cell its record names, and the next
+// notice walks it on from there.
+TEST_F(AvatarSessionTest, AfterADetachAndAttachWithStepsQueuedTheNextWalkNoticeMovesTheMonster)
+{
+    GhostManager* ghosts = GhostManager::getInstance();
+    game.sendFrame(announce(501, GHOST_TYPE_MONSTER, 5, 5, 30001));
+    ASSERT_TRUE(stepUntil([&] { return ghosts->getPixesAvatarByID(501) != nullptr; }));
+    PixesAvatar* monster = ghosts->getPixesAvatarByID(501);
+    game.sendFrame(joined({message(0x7032, {{0, 6}, {1, 2}, {2, 501}, {3, 5}}),
+                           message(0x7032, {{0, 7}, {1, 2}, {2, 501}, {3, 5}}),
+                           message(0x7032, {{0, 8}, {1, 2}, {2, 501}, {3, 5}})}));
+    ASSERT_TRUE(stepUntil([&] { return monster->queuedActions() == 2; }));
+
+    ghosts->detach();
+    ghosts->attach(layer);
+    EXPECT_EQ(0u, monster->queuedActions());
+    EXPECT_EQ(0, monster->PAttr(2));
+    EXPECT_EQ(cellPixel(8, 5), monster->getSprite()->getPosition());
+
+    game.sendFrame(message(0x7032, {{0, 9}, {1, 2}, {2, 501}, {3, 5}}));
+    ASSERT_TRUE(stepUntil([&] { return monster->getNetGhost()->NetAttr(NetGhost::ATTR_X).asInt() == 9; }));
+    EXPECT_EQ(1, monster->PAttr(2));
+    EXPECT_EQ(9, monster->PAttr(6));
+    runFor(0.2f, 0.01f);
+    // Walked, not jumped: half way after 0.2 of the walk's 0.45 s.
+    EXPECT_LT(cellPixel(8, 5).x, monster->getSprite()->getPositionX());
+    EXPECT_GT(cellPixel(9, 5).x, monster->getSprite()->getPositionX());
+    runFor(2.0f, 0.05f);
+    EXPECT_EQ(cellPixel(9, 5), monster->getSprite()->getPosition());
+    EXPECT_EQ(0, monster->PAttr(2));
+    EXPECT_EQ(0u, monster->queuedActions());
+}
+
 // An enter-map message whose row (0x80000000) lies far outside the map: the
 // own avatar stands on that cell, where every step is blocked, and the depths
 // of the avatar and of the effects played at it, and the flight distance to

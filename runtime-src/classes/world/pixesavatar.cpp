@@ -156,6 +156,10 @@ void PixesAvatar::attach(cocos2d::Node* parent)
     }
     setLogicPosition(unsigned(cellX), unsigned(cellY));
     handleAvatarChange();
+    // Actions queued before a detach are stale: the record already holds the
+    // cell their steps lead to, and with them left in the queue the standing
+    // avatar would only queue every later notice behind them.
+    actionQueue.clear();
     doIdle();
 
     root->setScale(1.0f);
