@@ -21,7 +21,7 @@ using loopback::GameMessages;
 
 namespace {
 
-enum class Answer { Accept, OtherCell, Nothing };
+enum class Answer { Accept, OtherCell, StartCell, Nothing };
 
 // A wall down x = 32 from the top to row 55: the way from the left half to
 // the right half goes round its lower end.
@@ -33,6 +33,8 @@ Cells wall()
 }
 
 const Vec2 kOtherCell(48, 12);
+// The cell the refused walk starts from.
+const Vec2 kStartCell(10, 8);
 
 class AutoMoveSessionTest : public MainAvatarTest {
 protected:
@@ -44,9 +46,10 @@ protected:
             if (!GameMessages::parseMoveRequest(payload, request) || *mode == Answer::Nothing) {
                 return std::vector<Bytes>{};
             }
-            if (*mode == Answer::OtherCell) {
-                request.x = int32_t(kOtherCell.x);
-                request.y = int32_t(kOtherCell.y);
+            if (*mode == Answer::OtherCell || *mode == Answer::StartCell) {
+                const Vec2 named = *mode == Answer::OtherCell ? kOtherCell : kStartCell;
+                request.x = int32_t(named.x);
+                request.y = int32_t(named.y);
             }
             return std::vector<Bytes>{GameMessages::acknowledge(request)};
         };
@@ -126,6 +129,32 @@ TEST_F(AutoMoveSessionTest, AnAcknowledgementNamingAnotherCellSnapsTheAvatarTher
     for (int i = 0; i < 120; ++i) step();
     EXPECT_EQ(kOtherCell, cellOf(own));
     EXPECT_EQ(0, own->PAttr(PixesAvatar::PATTR_STATE));
+}
+
+// The refusal names the cell the walk started from and arrives while the
+// walk still plays: the avatar ends the walk there, not on the refused cell.
+TEST_F(AutoMoveSessionTest, AWalkRefusedWhileItPlaysEndsOnTheCellItStartedFrom)
+{
+    NetClient* client = NetClient::getInstance();
+    own->handleNotifyForceMove(2, int(kStartCell.x), int(kStartCell.y));
+    client->setClientAttr(2, int(kStartCell.x));
+    client->setClientAttr(3, int(kStartCell.y));
+    *mode = Answer::StartCell;
+    ASSERT_EQ(1, own->actionWalk(2));
+    stepAnswered();
+    ASSERT_EQ(1, own->PAttr(PixesAvatar::PATTR_STATE));
+    for (int i = 0; i < 300; ++i) step();
+    EXPECT_EQ(kStartCell, cellOf(own));
+    EXPECT_EQ(0, own->PAttr(PixesAvatar::PATTR_STATE));
+    EXPECT_EQ(client->logicPosToPixesPos(unsigned(kStartCell.x), unsigned(kStartCell.y)),
+              own->getSprite()->getPosition());
+
+    // An accepted walk after it ends on its own cell.
+    *mode = Answer::Accept;
+    ASSERT_EQ(1, own->actionWalk(2));
+    stepAnswered();
+    for (int i = 0; i < 300; ++i) step();
+    EXPECT_EQ(Vec2(11, 8), cellOf(own));
 }
 
 TEST_F(AutoMoveSessionTest, UnansweredRequestsAreGivenUpAtTheFirstMoveCheckPastFiveSecondsOfFrames)

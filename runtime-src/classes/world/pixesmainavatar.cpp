@@ -152,8 +152,22 @@ void PixesMainAvatar::moveCheck()
     }
 }
 
+void PixesMainAvatar::settleOnConfirmedCell()
+{
+    NetClient* client = NetClient::getInstance();
+    if (client->getClientAttr(NetClient::CLIENT_ACKED_SEQUENCE) !=
+        client->getClientAttr(NetClient::CLIENT_SENT_SEQUENCE)) {
+        return;
+    }
+    const int confirmedX = client->getClientAttr(NetClient::CLIENT_CONFIRMED_X);
+    const int confirmedY = client->getClientAttr(NetClient::CLIENT_CONFIRMED_Y);
+    if (pattr[PATTR_X] == confirmedX && pattr[PATTR_Y] == confirmedY) return;
+    handleNotifyForceMove(client->getClientAttr(NetClient::CLIENT_CONFIRMED_DIR), confirmedX, confirmedY);
+}
+
 void PixesMainAvatar::nextAction()
 {
+    const int ended = pattr[PATTR_STATE];
     if (++nextActionCount > 3) {
         nextActionCount = 0;
         moveCheck();
@@ -164,6 +178,10 @@ void PixesMainAvatar::nextAction()
         doAction(action);
         return;
     }
+    // A refusal usually arrives while its step still plays, when the avatar
+    // still stands on the cell the server names and the move check finds
+    // nothing to correct; the step then ends on the refused cell.
+    if (ended == ACTION_WALK || ended == ACTION_RUN) settleOnConfirmedCell();
     lastState = pattr[PATTR_STATE];
     pattr[PATTR_STATE] = ACTION_STAND;
     if (!NetAttr(NetGhost::ATTR_DEAD).asBool() && raiseStepEvent(1) != 1) {

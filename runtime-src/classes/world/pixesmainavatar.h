@@ -121,6 +121,9 @@ private:
     int raiseStepEvent(int which);
     // One automatic-walk step from nextAction: true when a step started.
     bool autoMoveStep();
+    // With every request acknowledged, a current cell other than the one the
+    // server confirmed is corrected with a forced move.
+    void settleOnConfirmedCell();
     // Status 20 is on for the own ghost.
     bool skillsForbidden() const;
 
