@@ -154,6 +154,48 @@ TEST_F(AutoMoveTest, AnUnreachableTargetEndsTheWalkWithEventThirtyThree)
     EXPECT_EQ(1u, callsTo("event28").size());
 }
 
+// A monster steps onto the path while the avatar walks it: the walk goes
+// round it, or ends (event 33 with zeros) when it closes the only way.
+TEST_F(AutoMoveTest, AGhostSteppingOntoThePathIsWalkedRoundOrEndsTheWalk)
+{
+    struct Case {
+        const char* name;
+        bool corridor;
+        Vec2 target;
+        bool arrives;
+        Vec2 endCell;
+    };
+    const Case cases[] = {
+        {"open map", false, Vec2(12, 5), true, Vec2(12, 5)},
+        {"corridor", true, Vec2(8, 6), false, Vec2(6, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWorld();
+        installMapBlocking(c.corridor ? 12 : 32, c.corridor ? 10 : 16, c.corridor ? corridorWalls() : Cells{});
+        GhostManager::getInstance()->attach(layer);
+        LockableMainAvatar* own = addOwn(5, 5);
+        PixesAvatar* monster = addAvatar(600, GHOST_TYPE_MONSTER, 0, 0);
+        scriptRecord().calls.clear();
+        own->startAutoMoveToPos(unsigned(c.target.x), unsigned(c.target.y), 1);
+        ASSERT_EQ(Vec2(6, 5), Vec2(float(clientAttr(0)), float(clientAttr(1))));
+        // While the first step plays, the monster takes the next cell of the path.
+        monster->handleNotifyForceMove(4, 7, 5);
+        bool enteredMonsterCell = false;
+        for (float t = 0.0f; own->isAutoMoving() && t < 20.0f; t += 1.0f / 30.0f) {
+            frame(1.0f / 30.0f);
+            enteredMonsterCell = enteredMonsterCell || cellOf(own) == Vec2(7, 5);
+        }
+        EXPECT_FALSE(own->isAutoMoving());
+        EXPECT_FALSE(enteredMonsterCell);
+        EXPECT_EQ(c.endCell, cellOf(own));
+        EXPECT_EQ(0, own->PAttr(PixesAvatar::PATTR_STATE));
+        EXPECT_EQ((Numbers{{1, int(c.target.x), int(c.target.y)}, {0, 0, 0}}), numbersOf(33));
+        EXPECT_EQ((c.arrives ? Numbers{{int(c.target.x), int(c.target.y), 1}} : Numbers{}), numbersOf(22));
+        EXPECT_FALSE(AstarPath::getInstance()->hasNextStep());
+    }
+}
+
 TEST_F(AutoMoveTest, ForcedActionsJumpsAndTouchesEndTheWalkAForcedPlacementReplans)
 {
     installMapBlocking(32, 16, {});

@@ -207,6 +207,16 @@ bool PixesMainAvatar::autoMoveStep()
     AstarPath* path = AstarPath::getInstance();
     if (!path->hasNextStep()) nextPathSegment();
     if (!autoMove || !path->hasNextStep()) return false;
+    if (takePathStep(path)) return true;
+    // The next cell of the path became blocked (a ghost stepped onto it): plan
+    // again from here, around it; with no way left the walk ends.
+    path->clearPath();
+    nextPathSegment();
+    return autoMove && path->hasNextStep() && takePathStep(path);
+}
+
+bool PixesMainAvatar::takePathStep(AstarPath* path)
+{
     const unsigned dir = unsigned(path->getNextStep());
     const int type = pattr[PATTR_AUTO_MOVE];
     const bool walksOnly = type == 1 || type == 3;

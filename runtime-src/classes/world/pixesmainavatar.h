@@ -12,6 +12,7 @@
 
 #include "world/pixesavatar.h"
 
+class AstarPath;
 class PixesMap;
 
 class PixesMainAvatar : public PixesAvatar {
@@ -121,6 +122,9 @@ private:
     int raiseStepEvent(int which);
     // One automatic-walk step from nextAction: true when a step started.
     bool autoMoveStep();
+    // Walks or runs the path's next step (a run takes two equal steps); false
+    // when the step was refused.
+    bool takePathStep(AstarPath* path);
     // With every request acknowledged, a current cell other than the one the
     // server confirmed is corrected with a forced move.
     void settleOnConfirmedCell();
