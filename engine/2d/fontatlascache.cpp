@@ -7,6 +7,7 @@
 #include "2d/fontfnt.h"
 #include "2d/fontfreetype.h"
 #include "base/log.h"
+#include "base/oncelog.h"
 #include "base/stringutils.h"
 #include "platform/fileutils.h"
 
@@ -134,7 +135,9 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile)
 {
     const std::string fullPath = resolveFontFile(fntFile);
     if (fullPath.empty()) {
-        log("FontAtlasCache::getFontAtlasFNT: font file %s not found", fntFile.c_str());
+        // Labels ask again for each number they show: said once.
+        OnceLog::log("FontAtlasCache missing " + fntFile,
+                     "FontAtlasCache::getFontAtlasFNT: font file %s not found (logged once)", fntFile.c_str());
         return nullptr;
     }
     const std::string key = "fnt|" + fullPath;

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/oncelog.h"
 #include "platform/fileutils.h"
 #include "platform/image.h"
 #include "renderer/texture2d.h"
@@ -58,7 +59,9 @@ Texture2D* TextureCache::addImage(const std::string& path)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     if (fullPath.empty()) {
-        log("TextureCache::addImage: file not found: %s", path.c_str());
+        // Asked for again and again (a sprite made every frame): said once.
+        OnceLog::log("TextureCache missing " + path, "TextureCache::addImage: file not found: %s (logged once)",
+                     path.c_str());
         return nullptr;
     }
     auto it = _textures.find(fullPath);
@@ -117,7 +120,8 @@ bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& c
     _inFlight[key].push_back({callback, owner});
     auto request = std::make_unique<AsyncRequest>(key);
     if (fullPath.empty()) {
-        log("TextureCache::addImageAsync: file not found: %s", path.c_str());
+        OnceLog::log("TextureCache missing " + path, "TextureCache::addImageAsync: file not found: %s (logged once)",
+                     path.c_str());
         _undecodable.push_back(std::move(request));
         return true;
     }

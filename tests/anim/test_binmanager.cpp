@@ -207,15 +207,23 @@ TEST_F(BinManagerTest, TextLinesEdgeCases)
     EXPECT_EQ(set.count(INT_MAX), 1u);
 }
 
-TEST_F(BinManagerTest, MissingOrEmptyFilesLoadNothingAndSayNothing)
+// A file the scripts asked for and did not get is named in the log (an
+// empty frame table on screen is just an invisible part); empty data says nothing.
+TEST_F(BinManagerTest, MissingFilesLoadNothingAndAreNamedInTheLog)
 {
     testsupport::LogCapture log;
     bins.loadBiz(4, "biz/missing.bin");
     bins.loadDiff(0, "biz/missing.txt");
-    loadBytes(bins, 0, "");
-    EXPECT_EQ(bins.getEffectInfo(500), nullptr);  // a missing table skips its text tables
+    EXPECT_EQ(bins.getEffectInfo(500), nullptr); // a missing table skips its text tables
     EXPECT_EQ(bins.getFrameData(7, 1), nullptr);
     EXPECT_EQ(bins.getChangeOffset(0, 1200), Vec2(0, 0));
+    ASSERT_EQ(2u, log.lines().size()) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("BinManager::loadBiz biz/missing.bin: not found in the search paths"));
+    EXPECT_TRUE(log.contains("BinManager::loadDiff biz/missing.txt: not found in the search paths"));
+
+    log.clear();
+    loadBytes(bins, 0, "");
+    EXPECT_EQ(bins.getFrameData(0, 1), nullptr);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -385,10 +393,10 @@ TEST_F(BinManagerTest, PlistFallbackPlacesEachFrameByItsKey)
     EXPECT_TRUE(log.contains("BinManager::loadPlist mount/1602.plist: 1 frame(s) whose name is not a number skipped"));
     EXPECT_TRUE(log.contains("BinManager::loadPlist mount/1602.plist: 1 frame(s) with a key"));
 
-    EXPECT_EQ(bins.getFrameData(3, 1603), nullptr);  // format 3 gives no frame
-    EXPECT_EQ(bins.getFrameData(4, 1604), nullptr);  // format 7
-    EXPECT_TRUE(log.contains(
-        "BinManager::loadPlist : format is not supported for SpriteFrameCache addSpriteFramesWithDictionary:textureFilename:"));
+    EXPECT_EQ(bins.getFrameData(3, 1603), nullptr); // format 3 gives no frame
+    EXPECT_EQ(bins.getFrameData(4, 1604), nullptr); // format 7
+    EXPECT_TRUE(log.contains("BinManager::loadPlist : format is not supported for SpriteFrameCache "
+                             "addSpriteFramesWithDictionary:textureFilename:"));
     // Key 2549999 would ask for 255 directions x 10000 frames: that frame is
     // skipped, the table keeps frame 0.
     FrameData* douli = bins.getFrameData(5, 1605);

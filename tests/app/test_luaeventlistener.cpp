@@ -166,13 +166,53 @@ TEST_F(BridgeTest, NameThatIsNotAFunctionIsLoggedWithTheShapeAndGivesZero)
         }
     }
     testsupport::LogCapture log;
-    EXPECT_EQ(0, LuaEventListener::doLuaFuncByNNN(nullptr, 1, 2, 3));
-    EXPECT_TRUE(log.contains("[LUA ERROR] doLuaFuncByNNN '' does not represent a Lua function"));
+    EXPECT_EQ(0, callKeepingStack([] { return LuaEventListener::doLuaFuncByNNN(nullptr, 1, 2, 3); }));
+    EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+}
+
+// A raiser calls its function every frame or step: a missing one is said once
+// per shape and name, and an event without a function once, by its number
+// and meaning, however often it is raised.
+TEST_F(BridgeTest, AMissingFunctionIsLoggedOnceAndAnEventWithoutOneIsNamed)
+{
+    testsupport::LogCapture log;
+    for (int step = 0; step < 5; ++step) {
+        // Event 6 is raised whether a script bound it or not.
+        EXPECT_EQ(0, callKeepingStack([] {
+                      return LuaEventListener::doLuaFuncByNNN(LuaEventListener::handlerNames[6].c_str(), 1, 0, 0);
+                  }));
+        EXPECT_EQ(0, LuaEventListener::doLuaFuncByIOS("show_player_title", 7, nullptr, "cc.Sprite", ""));
+    }
+    const std::vector<std::string> expected = {
+        "[LUA ERROR] doLuaFuncByNNN '' does not represent a Lua function (logged once)",
+        "LuaEventListener: script event 6 (a player's walk or run step) is raised without a binding: '' is not a "
+        "global function; bind it with cc.LuaEventListener:addLuaEventListener(6, \"functionName\") (logged once)",
+        "[LUA ERROR] doLuaFuncByIOS 'show_player_title' does not represent a Lua function (logged once)",
+    };
+    EXPECT_EQ(expected, log.lines());
+
+    // A bound name that is not a function: the event is named too, once; a
+    // name the scripts define later is called.
+    log.clear();
+    LuaEventListener::addLuaEventListener(14, "onFrame");
+    for (int frame = 0; frame < 3; ++frame) {
+        LuaEventListener::doLuaFuncByOOS(LuaEventListener::handlerNames[14].c_str(), nullptr, "", nullptr, "", "");
+    }
+    run("ret = 4 function onFrame() return ret end");
+    EXPECT_EQ(
+        4, LuaEventListener::doLuaFuncByOOS(LuaEventListener::handlerNames[14].c_str(), nullptr, "", nullptr, "", ""));
+    LuaEventListener::remLuaEventListener(14);
+    ASSERT_EQ(2u, log.lines().size()) << testing::PrintToString(log.lines());
+    EXPECT_EQ("[LUA ERROR] doLuaFuncByOOS 'onFrame' does not represent a Lua function (logged once)", log.lines()[0]);
+    EXPECT_NE(std::string::npos,
+              log.lines()[1].find("script event 14 (a frame of the game scene) is bound to no function: 'onFrame'"))
+        << log.lines()[1];
 }
 
 TEST_F(BridgeTest, ScriptErrorGivesZeroAndLeavesTheStack)
 {
     run("function fails() error('broken handler') end");
+    // A null name is the empty one, which NNN has reported already.
     {
         testsupport::LogCapture log;
         EXPECT_EQ(0, callKeepingStack([] { return LuaEventListener::doLuaFuncBySSS("fails", "a", "", ""); }));

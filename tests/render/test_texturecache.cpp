@@ -183,6 +183,9 @@ TEST_F(TextureCacheTest, MissingOrUndecodableFileGivesNull)
     testsupport::LogCapture logs;
     EXPECT_EQ(cache.addImage("no-such.png"), nullptr);
     EXPECT_TRUE(logs.contains("no-such.png"));
+    // Asked for again and again (a sprite made every frame): said once.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.addImage("no-such.png"), nullptr);
+    EXPECT_EQ(1u, logs.lines().size()) << testing::PrintToString(logs.lines());
     EXPECT_EQ(cache.addImage(broken), nullptr);
     EXPECT_TRUE(logs.contains("TextureCache::addImage: cannot load " + broken));
     EXPECT_TRUE(cache.getTextures().empty());

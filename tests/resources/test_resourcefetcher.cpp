@@ -93,8 +93,16 @@ TEST_F(ResourceFetcherTest, WithoutAnAddressItAnswersFalseAndMarksNothingFailed)
     ASSERT_TRUE(writePng(art / "later.png", 2, 2));
     const std::string address = ResourceFetcher::getBaseUrl();
     ResourceFetcher::setBaseUrl("");
-    fetcher->fetch("later.png", record("a"));
-    EXPECT_EQ(std::vector<std::string>{"a:0"}, answers);
+    {
+        // Callers ask again every frame: the path is said once.
+        testsupport::LogCapture log;
+        fetcher->fetch("later.png", record("a"));
+        fetcher->fetch("later.png", nullptr);
+        fetcher->fetch("later.png", nullptr);
+        EXPECT_EQ(std::vector<std::string>{"a:0"}, answers);
+        ASSERT_EQ(1u, log.lines().size()) << testing::PrintToString(log.lines());
+        EXPECT_NE(std::string::npos, log.lines()[0].find("no resource server address (-resource-url) for: later.png"));
+    }
 
     // An address without its final "/" gets one.
     ASSERT_EQ('/', address.back());

@@ -12,6 +12,7 @@
 #include "base/ref.h"
 #include "platform/fileutils.h"
 #include "scripting/lua/luabasicconversions.h"
+#include "scripting/lua/luamissingfunctions.h"
 #include "scripting/lua/luamodules.h"
 #include "scripting/lua/luaobjectregistry.h"
 #include "scripting/lua/luatyperegistry.h"
@@ -215,6 +216,7 @@ std::unique_ptr<LuaStack> LuaStack::create()
 
 LuaStack::~LuaStack()
 {
+    LuaMissingFunctions::forget(this);
     if (_state) {
         lua_close(_state);
         _state = nullptr;
@@ -613,15 +615,17 @@ namespace {
 
 bool present(const char* text) { return text && *text; }
 
-// Pushes the global funcName when it is a function; otherwise logs the shape's
-// not-a-function line and pushes nothing.
-bool pushGlobalFunction(lua_State* L, const char* funcName, const char* shape)
+// Pushes the global funcName when it is a function; otherwise pushes nothing
+// and logs the shape's not-a-function line, the first time for that name.
+bool pushGlobalFunction(const LuaStack* stack, lua_State* L, const char* funcName, const char* shape)
 {
     const char* name = funcName ? funcName : "";
     LuaStack::pushGlobal(L, name);
     if (lua_isfunction(L, -1)) return true;
     lua_pop(L, 1);
-    log("[LUA ERROR] doLuaFuncBy%s '%s' does not represent a Lua function", shape, name);
+    if (LuaMissingFunctions::note(stack, shape, name)) {
+        log("[LUA ERROR] doLuaFuncBy%s '%s' does not represent a Lua function (logged once)", shape, name);
+    }
     return false;
 }
 
@@ -664,7 +668,7 @@ int LuaStack::doLuaFuncByNNN(const char* funcName, int a, int b, int c)
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "NNN")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "NNN")) return 0;
     lua_pushinteger(L, a);
     lua_pushinteger(L, b);
     lua_pushinteger(L, c);
@@ -677,7 +681,7 @@ int LuaStack::doLuaFuncBySSS(const char* funcName, const char* s1, const char* s
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "SSS")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "SSS")) return 0;
     int count = 0;
     pushTextArgument(L, s1, count);
     pushTextArgument(L, s2, count);
@@ -692,7 +696,7 @@ int LuaStack::doLuaFuncByVVS(const char* funcName, LuaNativePointer p1, const ch
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "VVS")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "VVS")) return 0;
     int count = 0;
     pushPointerArgument(L, p1, type1, count);
     pushPointerArgument(L, p2, type2, count);
@@ -707,7 +711,7 @@ int LuaStack::doLuaFuncByOOS(const char* funcName, Ref* o1, const char* type1, R
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "OOS")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "OOS")) return 0;
     int count = 0;
     pushPointerArgument(L, LuaNativePointer(o1), type1, count);
     pushPointerArgument(L, LuaNativePointer(o2), type2, count);
@@ -721,7 +725,7 @@ int LuaStack::doLuaFuncByIVS(const char* funcName, int i, LuaNativePointer p, co
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "IVS")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "IVS")) return 0;
     int count = 1;
     lua_pushinteger(L, i);
     pushPointerArgument(L, p, type, count);
@@ -735,7 +739,7 @@ int LuaStack::doLuaFuncByIOS(const char* funcName, int i, Ref* o, const char* ty
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "IOS")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "IOS")) return 0;
     int count = 1;
     lua_pushinteger(L, i);
     pushPointerArgument(L, LuaNativePointer(o), type, count);
@@ -749,7 +753,7 @@ int LuaStack::doLuaFuncBySO(const char* funcName, const char* s, Ref* o, const c
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "SO")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "SO")) return 0;
     int count = 0;
     pushTextArgument(L, s, count);
     pushPointerArgument(L, LuaNativePointer(o), type, count);
@@ -762,7 +766,7 @@ int LuaStack::doLuaFuncBySNN(const char* funcName, const char* s, double a, doub
 {
     lua_State* L = _state;
     const int top = lua_gettop(L);
-    if (!pushGlobalFunction(L, funcName, "SNN")) return 0;
+    if (!pushGlobalFunction(this, L, funcName, "SNN")) return 0;
     lua_pushstring(L, s ? s : "");
     lua_pushnumber(L, a);
     lua_pushnumber(L, b);

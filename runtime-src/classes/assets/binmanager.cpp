@@ -115,6 +115,12 @@ void BinManager::loadTextFile(const std::string& path, std::string& text) const
 
 void BinManager::loadDiff(int type, const std::string& path)
 {
+    // The scripts asked for this table: its absence is worth a line.
+    if (path.empty() || FileUtils::getInstance()->fullPathForFilename(path).empty()) {
+        cocos2d::log("BinManager::loadDiff %s: not found in the search paths; no offsets of type %d are loaded",
+                     path.c_str(), type);
+        return;
+    }
     std::string text;
     loadTextFile(path, text);
     loadDiffText(type, text);
@@ -139,9 +145,20 @@ void BinManager::loadDiffText(int type, const std::string& text)
 void BinManager::loadBiz(int type, const std::string& path)
 {
     FileUtils* files = FileUtils::getInstance();
-    if (path.empty() || files->fullPathForFilename(path).empty()) return;
+    // Without its frame tables every part of the type draws nothing, which is
+    // easy to miss on screen: the scripts asked for the file, so say so.
+    if (path.empty() || files->fullPathForFilename(path).empty()) {
+        cocos2d::log("BinManager::loadBiz %s: not found in the search paths; no frame tables of type %d are loaded, "
+                     "so its parts draw nothing",
+                     path.c_str(), type);
+        return;
+    }
     cocos2d::Data data = files->getDataFromFile(path);
-    if (data.isNull() || data.getSize() <= 0) return;
+    if (data.isNull() || data.getSize() <= 0) {
+        cocos2d::log("BinManager::loadBiz %s: the file is empty or unreadable; no frame tables of type %d are loaded",
+                     path.c_str(), type);
+        return;
+    }
     loadBizData(type, data.getBytes(), size_t(data.getSize()), path);
 
     switch (type) {

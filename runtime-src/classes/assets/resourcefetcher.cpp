@@ -1,6 +1,7 @@
 #include "assets/resourcefetcher.h"
 
 #include "assets/pathcheck.h"
+#include "base/oncelog.h"
 #include "cocos2d.h"
 #include "core/utilex.h"
 #include "network/downloader.h"
@@ -96,7 +97,11 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
     // the same path may be fetched once an address is set.
     const std::string base = getBaseUrl();
     if (base.empty()) {
-        cocos2d::log("ResourceFetcher::fetch no resource server address for:%s", path.c_str());
+        // Callers ask again every frame: each path is said once.
+        cocos2d::OnceLog::log("ResourceFetcher no address " + path,
+                              "ResourceFetcher::fetch no resource server address (-resource-url) for: %s "
+                              "(logged once)",
+                              path.c_str());
         if (callback) callback(false);
         return;
     }

@@ -19,8 +19,10 @@
 // string rounded to the nearest integer, halves to even; a boolean 1 or 0;
 // anything else 0); 0 after a script error or when the name is not a global
 // function ("[LUA ERROR] doLuaFuncByNNN '%s' does not represent a Lua
-// function"). Every call leaves the Lua stack at the height it found, so a
-// binding that raises an event keeps its own arguments.
+// function", logged once per shape and name; when the name is an event's
+// entry of handlerNames, one more line names the event, once). Every call
+// leaves the Lua stack at the height it found, so a binding that raises an
+// event keeps its own arguments.
 //
 // Main thread only: a raiser on another thread hands its event over first.
 
