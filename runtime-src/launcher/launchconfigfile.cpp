@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 
 #include "core/frameconfig.h"
+#include "launcher/launchoptions.h"
 
 std::unique_ptr<LaunchConfigFile> LaunchConfigFile::s_instance;
 std::string LaunchConfigFile::s_filePath = "config.json";
@@ -133,9 +134,20 @@ void LaunchConfigFile::parse(const std::string& path, const std::string& text)
         const rapidjson::Value& cfg = initCfg->value;
         unsigned width = 0;
         unsigned height = 0;
-        // A side of 0 would open no window: such a size is ignored.
-        if (readUnsigned(cfg, "width", width) && width > 0) _initViewSize.width = static_cast<float>(width);
-        if (readUnsigned(cfg, "height", height) && height > 0) _initViewSize.height = static_cast<float>(height);
+        // A side of 0 would open no window, and one past the largest a window
+        // may have would end the client with an X error: both are ignored.
+        const auto side = [&path](const char* key, unsigned value) {
+            if (value > unsigned(LaunchOptions::MAX_WINDOW_SIDE)) {
+                cocos2d::log("LaunchConfigFile: %s of %s is %u, more than a window may have (%d); ignored", key,
+                             path.c_str(), value, LaunchOptions::MAX_WINDOW_SIDE);
+                return false;
+            }
+            return value > 0;
+        };
+        if (readUnsigned(cfg, "width", width) && side("width", width)) _initViewSize.width = static_cast<float>(width);
+        if (readUnsigned(cfg, "height", height) && side("height", height)) {
+            _initViewSize.height = static_cast<float>(height);
+        }
         if (_initViewSize.height > _initViewSize.width) {
             std::swap(_initViewSize.width, _initViewSize.height);
         }

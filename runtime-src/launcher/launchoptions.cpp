@@ -84,7 +84,7 @@ const char* LaunchOptions::usage()
            "  -search-path A;B         extra search paths\n"
            "  -resource-url URL        address the artwork is downloaded from\n"
            "  -entry FILE              recorded for a relaunch; the entry script is always src/main.lua\n"
-           "  -screenshot FILE         save the 30th frame as PNG and end\n"
+           "  -screenshot FILE         save the 240th frame as PNG and end\n"
            "  -screenshot-frames N     with -screenshot: save the Nth frame instead\n"
            "  -frame-times FILE        write one line per frame to FILE: its end on the monotonic clock,\n"
            "                           its wall time and the main thread's CPU time, in ms\n"
@@ -128,9 +128,14 @@ void LaunchOptions::parseCommandLine(const std::vector<std::string>& args)
             const size_t x = value.find('x');
             int width = 0;
             int height = 0;
-            if (x == std::string::npos || x == 0) continue;
-            if (!parsePositive(value.substr(0, x), width) || !parsePositive(value.substr(x + 1), height)) {
-                cocos2d::log("LaunchOptions: bad -resolution %s", value.c_str());
+            if (x == std::string::npos || x == 0 || !parsePositive(value.substr(0, x), width) ||
+                !parsePositive(value.substr(x + 1), height)) {
+                cocos2d::log("LaunchOptions: bad -resolution %s (width x height, e.g. 1136x640)", value.c_str());
+                continue;
+            }
+            if (width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE) {
+                cocos2d::log("LaunchOptions: -resolution %s refused: a window is at most %d pixels a side",
+                             value.c_str(), MAX_WINDOW_SIDE);
                 continue;
             }
             setFrameSize(cocos2d::Size(static_cast<float>(width), static_cast<float>(height)));
@@ -156,8 +161,8 @@ void LaunchOptions::parseCommandLine(const std::vector<std::string>& args)
             const size_t comma = value.find(',');
             int x = 0;
             int y = 0;
-            if (comma == std::string::npos || comma == 0) continue;
-            if (!parseInt(value.substr(0, comma), x) || !parseInt(value.substr(comma + 1), y)) {
+            if (comma == std::string::npos || comma == 0 || !parseInt(value.substr(0, comma), x) ||
+                !parseInt(value.substr(comma + 1), y)) {
                 cocos2d::log("LaunchOptions: bad -position %s", value.c_str());
                 continue;
             }

@@ -13,6 +13,9 @@ public:
     static constexpr int DEBUGGER_NONE = 0;
     static constexpr int DEBUGGER_CODE_IDE = 2;
     static constexpr int DEBUGGER_STUDIO = 3;
+    // The largest window side -resolution accepts: the X server and the GL
+    // drivers refuse larger surfaces, and the X error ends the client.
+    static constexpr int MAX_WINDOW_SIDE = 16384;
 
     LaunchOptions() = default;
 

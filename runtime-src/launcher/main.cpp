@@ -18,6 +18,7 @@
 #include "launcher/launchconfigfile.h"
 #include "launcher/launchoptions.h"
 #include "launcher/processspawner.h"
+#include "launcher/screenshotrequest.h"
 
 using namespace cocos2d;
 
@@ -27,38 +28,6 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using LogFile = std::unique_ptr<FILE, FileCloser>;
-
-// Demo tooling: "-screenshot FILE" saves a drawn frame as PNG and ends the
-// client: the 30th, or the one "-screenshot-frames N" names (1 to 100000).
-// Both are taken out of the arguments before the launch options see them.
-struct ScreenshotRequest {
-    std::string path;
-    int frames = 30;
-};
-
-ScreenshotRequest takeScreenshotOptions(std::vector<std::string>& args)
-{
-    ScreenshotRequest request;
-    for (size_t i = 0; i < args.size();) {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == "-screenshot" && hasValue) {
-            request.path = args[i + 1];
-        } else if (args[i] == "-screenshot-frames" && hasValue) {
-            char* end = nullptr;
-            const long frames = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (end && *end == '\0' && frames >= 1 && frames <= 100000) {
-                request.frames = int(frames);
-            } else {
-                log("Quenmar: bad -screenshot-frames %s, keeping %d", args[i + 1].c_str(), request.frames);
-            }
-        } else {
-            ++i;
-            continue;
-        }
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-    }
-    return request;
-}
 
 // Benchmark tooling: "-frame-times FILE" writes the frame-time record to FILE.
 // Taken out of the arguments like the screenshot options; "" when not given.
@@ -80,10 +49,12 @@ void saveScreenshotAfterFrames(GLViewImpl* view, const std::string& path, int fr
 {
     auto remaining = std::make_shared<int>(frames);
     Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [view, path, remaining](EventCustom*) {
+        Director::EVENT_AFTER_DRAW, [view, path, frames, remaining](EventCustom*) {
             if (*remaining <= 0 || --*remaining > 0) return;
-            if (view->saveFrame(path)) log("Quenmar: screenshot saved to %s", path.c_str());
-            else log("Quenmar: cannot save the screenshot %s", path.c_str());
+            if (view->saveFrame(path))
+                log("Quenmar: screenshot saved to %s (frame %d)", path.c_str(), frames);
+            else
+                log("Quenmar: cannot save the screenshot %s", path.c_str());
             Director::getInstance()->end();
         });
 }
@@ -97,7 +68,7 @@ int main(int argc, char** argv)
         std::fputs(LaunchOptions::usage(), stdout);
         return 0;
     }
-    const ScreenshotRequest screenshot = takeScreenshotOptions(args);
+    const ScreenshotRequest screenshot = ScreenshotRequest::take(args);
     const std::string frameTimesPath = takeFrameTimesOption(args);
     const LaunchOptions options = DesktopShell::readLaunchOptions(args);
     DesktopShell shell(ProcessSpawner::currentExecutable());
@@ -148,7 +119,7 @@ int main(int argc, char** argv)
     director->setAnimationInterval(1.0f / 60.0f);
     log("Quenmar: window %dx%d \"%s\"", static_cast<int>(frame.width), static_cast<int>(frame.height),
         title.c_str());
-    if (!screenshot.path.empty()) saveScreenshotAfterFrames(view, screenshot.path, screenshot.frames);
+    if (screenshot.isRequested()) saveScreenshotAfterFrames(view, screenshot.path, screenshot.frames);
     std::unique_ptr<FrameTimeRecord> frameTimes;
     if (!frameTimesPath.empty()) frameTimes = FrameTimeRecord::start(frameTimesPath);
 

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,6 +12,7 @@
 #include "launcher/launchconfigfile.h"
 #include "launcher/launchoptions.h"
 #include "launcher/processspawner.h"
+#include "launcher/screenshotrequest.h"
 #include "logcapture.h"
 #include "platform/fileutils.h"
 #include "tempdir.h"
@@ -74,17 +77,44 @@ TEST(LaunchOptionsTest, EveryOptionReachesTheRecord)
 
 TEST(LaunchOptionsTest, BadOrMissingValuesChangeNothing)
 {
-    const Args unchanged[] = {
-        {"-resolution", "800"},   {"-resolution", "x600"},  {"-resolution", "800x"},   {"-resolution", "0x600"},
-        {"-resolution", "8a0x6"}, {"-resolution", "-8x-6"}, {"-position", "10"},       {"-position", ",5"},
-        {"-position", "1,y"},     {"-scale", "0"},          {"-scale", "nan"},         {"-scale", "2x"},
-        {"-workdir"},             {"-resolution"},          {"-console"},              {"-debugger", "other"},
-        {"-unknown", "-x"},
+    // Each bad value is said in the log; a missing value (the option last) is not.
+    const struct {
+        Args args;
+        const char* logged;
+    } unchanged[] = {
+        {{"-resolution", "800"}, "bad -resolution 800"},
+        {{"-resolution", "x600"}, "bad -resolution x600"},
+        {{"-resolution", "800x"}, "bad -resolution 800x"},
+        {{"-resolution", "0x600"}, "bad -resolution 0x600"},
+        {{"-resolution", "8a0x6"}, "bad -resolution 8a0x6"},
+        {{"-resolution", "-8x-6"}, "bad -resolution -8x-6"},
+        {{"-resolution", "banana"}, "bad -resolution banana"},
+        // Larger than any X server or GL driver makes: the window would end the client.
+        {{"-resolution", "99999x99999"}, "-resolution 99999x99999 refused: a window is at most 16384 pixels a side"},
+        {{"-resolution", "16385x600"}, "-resolution 16385x600 refused"},
+        {{"-position", "10"}, "bad -position 10"},
+        {{"-position", ",5"}, "bad -position ,5"},
+        {{"-position", "1,y"}, "bad -position 1,y"},
+        {{"-scale", "0"}, "bad -scale 0"},
+        {{"-scale", "nan"}, "bad -scale nan"},
+        {{"-scale", "2x"}, "bad -scale 2x"},
+        {{"-workdir"}, ""},
+        {{"-resolution"}, ""},
+        {{"-console"}, ""},
+        {{"-debugger", "other"}, "-debugger is not supported"},
+        {{"-unknown", "-x"}, "unknown option -unknown"},
     };
     const LaunchOptions defaults;
-    for (const Args& args : unchanged) {
+    for (const auto& c : unchanged) {
+        LogCapture log;
+        const Args& args = c.args;
         const LaunchOptions o = parsed(args);
         EXPECT_EQ(o.getFrameSize(), defaults.getFrameSize()) << args[0];
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(std::string("LaunchOptions: ") + c.logged)) << testing::PrintToString(log.lines());
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+        }
         EXPECT_EQ(o.getWindowOffset(), defaults.getWindowOffset()) << args[0];
         EXPECT_EQ(o.getFrameScale(), 1.0f) << args[0];
         EXPECT_EQ(o.getProjectDir(), "") << args[0];
@@ -92,6 +122,8 @@ TEST(LaunchOptionsTest, BadOrMissingValuesChangeNothing)
         EXPECT_EQ(o.getDebuggerType(), LaunchOptions::DEBUGGER_NONE) << args[0];
     }
     // A given writable path is kept when the project folder comes later.
+    // The largest side a window may have is still accepted.
+    EXPECT_EQ(parsed({"-resolution", "16384x200"}).getFrameSize(), Size(16384, 200));
     const LaunchOptions o = parsed({"-writable-path", "/save", "-workdir", "/game", "-portrait"});
     EXPECT_EQ(o.getWritablePath(), "/save/");
     EXPECT_EQ(o.getFrameSize(), Size(640, 1136));
@@ -99,6 +131,45 @@ TEST(LaunchOptionsTest, BadOrMissingValuesChangeNothing)
 }
 
 // The client enters its project folder before it reads from it, so a
+// -screenshot and -screenshot-frames are taken out before the launch
+// options see them; --help names the frame saved by default.
+TEST(LaunchOptionsTest, ScreenshotOptionsAreTakenOutAndTheHelpNamesTheDefaultFrame)
+{
+    const struct {
+        Args args;
+        const char* path;
+        int frames;
+        const char* logged;
+        Args left;
+    } cases[] = {
+        {{"-screenshot", "a.png"}, "a.png", ScreenshotRequest::DEFAULT_FRAMES, "", {}},
+        {{"-workdir", "d", "-screenshot", "a.png", "-screenshot-frames", "600"}, "a.png", 600, "", {"-workdir", "d"}},
+        {{"-screenshot-frames", "0", "-screenshot", "a.png"},
+         "a.png",
+         ScreenshotRequest::DEFAULT_FRAMES,
+         "bad -screenshot-frames 0",
+         {}},
+        {{"-screenshot-frames", "100001"}, "", ScreenshotRequest::DEFAULT_FRAMES, "bad -screenshot-frames 100001", {}},
+        {{"-screenshot-frames", "banana"}, "", ScreenshotRequest::DEFAULT_FRAMES, "bad -screenshot-frames banana", {}},
+        {{"-screenshot"}, "", ScreenshotRequest::DEFAULT_FRAMES, "", {"-screenshot"}},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        Args args = c.args;
+        const ScreenshotRequest request = ScreenshotRequest::take(args);
+        EXPECT_EQ(c.path, request.path) << testing::PrintToString(c.args);
+        EXPECT_EQ(c.frames, request.frames) << testing::PrintToString(c.args);
+        EXPECT_EQ(c.left, args) << testing::PrintToString(c.args);
+        if (*c.logged)
+            EXPECT_TRUE(log.contains(c.logged)) << testing::PrintToString(log.lines());
+        else
+            EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+    }
+    EXPECT_NE(nullptr,
+              std::strstr(LaunchOptions::usage(),
+                          ("save the " + std::to_string(ScreenshotRequest::DEFAULT_FRAMES) + "th frame").c_str()));
+}
+
 // relative -workdir or -writable-path must still name the folder it meant.
 TEST(LaunchOptionsTest, RelativeFoldersAreTakenFromTheStartFolder)
 {
@@ -224,6 +295,8 @@ TEST_F(LaunchConfigTest, InvalidConfigFilesLeaveTheDefaults)
         R"({"init_cfg": {"width": "wide", "height": -1, "name": 3, "isLandscape": "no", "consolePort": 1.5,
             "uploadPort": 99999999999, "frameKey": -1, "headPerm": [0, 1, 2]}})",
         R"({"init_cfg": {"width": 0, "height": 0}})",
+        // Sides no window can have: the X error would end the client.
+        R"({"init_cfg": {"width": 99999, "height": 99999}})",
     };
     for (const char* text : odd) {
         writeConfig(text);
@@ -236,6 +309,12 @@ TEST_F(LaunchConfigTest, InvalidConfigFilesLeaveTheDefaults)
         EXPECT_EQ(o.getUploadPort(), 6020) << text;
         EXPECT_EQ(FrameConfig::key(), FrameConfig::DEFAULT_KEY) << text;
     }
+    writeConfig(R"({"init_cfg": {"width": 16385, "height": 600}})");
+    LogCapture log;
+    EXPECT_EQ(launch({}).getFrameSize(), Size(1136, 600));
+    EXPECT_TRUE(log.contains("LaunchConfigFile: width of " + (_dir / "config.json") +
+                             " is 16385, more than a window may have (16384); ignored"))
+        << testing::PrintToString(log.lines());
 }
 
 TEST_F(LaunchConfigTest, ProtocolConstantsGoToTheFrameConfigUnlogged)
