@@ -5,7 +5,10 @@
 local game = require "src/game"
 local panel = require "src/panel"
 
-local EFFECT_NAMES = { [50100] = "a fireball", [50200] = "frost" }
+-- The demo's skills by their effect ids; the creatures' death effect (52000)
+-- is the client's own and is told by event 31 instead.
+local SKILL_NAMES = { [50100] = "a fireball", [50200] = "frost" }
+local DEATH_EFFECT = 52000
 local HEARTBEAT = 0x7600
 local OWN_PLAYER = 999
 
@@ -17,9 +20,11 @@ local function tagged(name, hex)
     return string.format("<font color='%s'>%s</font>", hex, name)
 end
 
--- 3: the connection failed or was closed.
+-- 3: a socket error (a Winsock-style code): the connect under way failed
+-- or the connection broke.
 function demo_on_socket_error(code)
-    game.connectionLost("error " .. tostring(code))
+    game.socketError(code)
+    return 0
 end
 
 -- 4: a message the client does not read itself; logged once per code.
@@ -76,9 +81,35 @@ function demo_on_avatar_gone(id)
     end
 end
 
+-- 15: a ghost was selected (1), or the selection left it (0): a ring on
+-- the ground under the selected one.
+local SELECTION_MARK = "demo_selected"
+function demo_on_select(selected, ghost)
+    local root = ghost and ghost:getSprite()
+    if not root then
+        return 0
+    end
+    local mark = root:getChildByName(SELECTION_MARK)
+    if selected == 1 and not mark then
+        mark = cc.Sprite:create("ui/selected.png")
+        if mark then
+            mark:setName(SELECTION_MARK)
+            -- The centre of the ghost's cell, under its shadow.
+            mark:setPosition(cc.p(24, -16))
+            root:addChild(mark, -11)
+        end
+    elseif selected ~= 1 and mark then
+        mark:removeFromParent()
+    end
+    return 0
+end
+
 -- 34: a skill was cast.
 function demo_on_cast(ownerId, kind, effectId)
-    local what = EFFECT_NAMES[effectId] or ("skill " .. tostring(effectId))
+    if effectId == DEATH_EFFECT then
+        return 0
+    end
+    local what = SKILL_NAMES[effectId] or ("an unknown skill (effect " .. tostring(effectId) .. ")")
     local who = ownerId == 0 and "Someone" or nameOf(ownerId)
     panel.say("combat", tagged(who, "0x90d0ff") .. " casts " .. tagged(what, "0xffa040") .. ".")
 end
@@ -97,6 +128,7 @@ local bindings = {
     [4] = "demo_on_net_message",
     [6] = "demo_on_step",
     [14] = "demo_on_frame",
+    [15] = "demo_on_select",
     [16] = "demo_on_own_injury",
     [22] = "demo_on_target_reached",
     [30] = "demo_on_ghost_removed",

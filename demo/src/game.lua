@@ -14,7 +14,11 @@ local state = {
     connected = false,
     entered = false, -- the map and the own avatar exist
     shown = false, -- a frame of the world was drawn
-    lostBox = nil,
+    connecting = false, -- a connect is under way
+    connectError = nil, -- the socket error the connect under way met
+    lostBox = nil, -- the message and "reconnect" over the world
+    lostMessage = nil,
+    lostButton = nil,
     tablesLoaded = false,
 }
 
@@ -34,6 +38,14 @@ end
 local function ghostLayer()
     local shake = state.scene and state.scene:getChildByName("shake_db")
     return shake and shake:getChildByName("map_alive")
+end
+
+-- A touch arrives in view coordinates; the map's functions want map pixels
+-- (x from the map's left edge, y up from its bottom edge). The ghost layer
+-- is the map scrolled into the view, so it converts the point.
+local function mapPoint(viewPoint)
+    local layer = ghostLayer()
+    return layer and layer:convertToNodeSpace(viewPoint)
 end
 
 local function ghostName(id)
@@ -85,20 +97,68 @@ local function watchConnection()
     stopWatching()
     watchEntry = cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
         if state.connected and not cc.SocketManager:getInstance():checkSocket() then
-            game.connectionLost("the server closed the connection")
+            game.showLost("Connection lost: the server closed the connection")
         end
     end, 0.25, false)
 end
 
+-- What a socket error code (Winsock numbering) means to the player.
+local SOCKET_ERRORS = {
+    [10051] = "the network is unreachable",
+    [10053] = "the connection was aborted",
+    [10054] = "the server reset the connection",
+    [10060] = "the game server did not answer in time",
+    [10061] = "the game server refused the connection; is it running?",
+    [10065] = "the host is unreachable",
+    [11001] = "the host name is not known",
+}
+
+function game.socketErrorText(code)
+    return SOCKET_ERRORS[code] or ("socket error " .. tostring(code))
+end
+
+-- A connect is given up after five seconds; one that fails well before had
+-- its answer at once, and a refusal is what such a quick answer says.
+local CONNECT_TIMEOUT_S = 5
+
+local function connectFailure(started)
+    if state.connectError then
+        return game.socketErrorText(state.connectError)
+    end
+    if os.time() - started < CONNECT_TIMEOUT_S - 2 then
+        return game.socketErrorText(10061)
+    end
+    return game.socketErrorText(10060)
+end
+
+-- The world of an earlier connection goes once a new one stands: the server
+-- plays the session from the start.
+local function clearWorld()
+    local ghosts = cc.GhostManager:getInstance()
+    ghosts:remAllSkill()
+    ghosts:remAllEffect()
+    cc.NetClient:getInstance():remAllNetGhost()
+    state.entered, state.shown = false, false
+end
+
 function game.connect()
     local servers = state.servers
-    print(string.format("demo: connecting to %s:%d", servers.host, servers.port))
-    panel.say("world", string.format("Connecting to <font color='0x80d0ff'>%s:%d</font>", servers.host, servers.port))
+    local address = string.format("%s:%d", servers.host, servers.port)
+    print("demo: connecting to " .. address)
+    panel.say("world", "Connecting to <font color='0x80d0ff'>" .. address .. "</font>")
+    state.connecting, state.connectError = true, nil
+    local started = os.time()
     local sockets = cc.SocketManager:getInstance()
     sockets:startSocketAsync(servers.host, servers.port, function(connected)
+        state.connecting = false
         if not connected then
-            game.connectionLost("the game server did not answer")
+            game.showLost("Cannot connect to " .. address .. ": " .. connectFailure(started))
             return
+        end
+        if state.lostBox then
+            state.lostBox:removeFromParent()
+            state.lostBox = nil
+            clearWorld()
         end
         state.connected = true
         -- The heartbeat keeps the connection alive while nothing else is sent.
@@ -109,39 +169,52 @@ function game.connect()
     end)
 end
 
--- Shows what happened and a "reconnect" button in the middle of the screen.
-function game.connectionLost(reason)
-    state.connected = false
-    stopWatching()
-    if state.lostBox or not state.scene then
+-- A socket error: while connecting it says why the connect fails (its
+-- completion follows); otherwise the connection is gone.
+function game.socketError(code)
+    if state.connecting then
+        state.connectError = code
         return
     end
-    local size = ui.designSize()
-    local box = cc.LayerColor:create(cc.c4b(0, 0, 0, 150))
-    local message = ui.label("Connection lost: " .. reason, 26, cc.c4b(255, 210, 160, 255))
-    message:setPosition(cc.p(size.width / 2, size.height / 2 + 70))
-    box:addChild(message)
-    local button = ui.button("reconnect", 220, 56, game.reconnect)
-    button:setPosition(cc.p(size.width / 2, size.height / 2))
-    box:addChild(button)
-    state.scene:addChild(box, 200)
-    state.lostBox = box
-    print("demo: connection lost")
+    game.showLost("Connection lost: " .. game.socketErrorText(code))
+end
+
+-- Says what happened over the dimmed world, with a "reconnect" button in
+-- the middle of the screen; the world and the panel stay as they were.
+function game.showLost(headline)
+    state.connected = false
+    stopWatching()
+    print("demo: connection lost (" .. headline .. ")")
+    if not state.scene then
+        return
+    end
+    if not state.lostBox then
+        local size = ui.designSize()
+        local box = cc.LayerColor:create(cc.c4b(0, 0, 0, 150))
+        state.lostMessage = ui.label("", 26, cc.c4b(255, 210, 160, 255))
+        state.lostMessage:setPosition(cc.p(size.width / 2, size.height / 2 + 70))
+        box:addChild(state.lostMessage)
+        state.lostButton = ui.button("reconnect", 220, 56, game.reconnect)
+        state.lostButton:setPosition(cc.p(size.width / 2, size.height / 2))
+        box:addChild(state.lostButton)
+        state.scene:addChild(box, 200)
+        state.lostBox = box
+    end
+    state.lostMessage:setString(headline)
+    state.lostButton:setVisible(true)
+    state.lostButton:setEnabled(true)
 end
 
 function game.reconnect()
-    if not state.lostBox then
+    if not state.lostBox or state.connecting then
         return
     end
     print("demo: reconnecting")
-    state.lostBox = nil
+    local servers = state.servers
+    state.lostMessage:setString(string.format("Reconnecting to %s:%d ...", servers.host, servers.port))
+    state.lostButton:setVisible(false)
+    state.lostButton:setEnabled(false)
     cc.SocketManager:getInstance():stopSocket()
-    -- The server plays the session from the start: the old world goes.
-    local ghosts = cc.GhostManager:getInstance()
-    ghosts:remAllSkill()
-    ghosts:remAllEffect()
-    cc.NetClient:getInstance():remAllNetGhost()
-    game.showWorld()
     game.connect()
 end
 
@@ -194,14 +267,21 @@ function game.onTouchMoved(touch)
     if not following and math.abs(point.x - touchStart.x) + math.abs(point.y - touchStart.y) < 24 then
         return
     end
+    local spot = mapPoint(point)
+    if not spot then
+        return
+    end
     following = true
-    main:findingTouchMove(point)
+    -- Following keeps the pointer's place in the view: as the view scrolls
+    -- with the avatar, the client moves the target with it.
+    main:findingTouchMove(spot)
 end
 
 function game.onTouchEnded(touch)
     local main = cc.GhostManager:getInstance():getMainAvatar()
     if following and main then
-        main:findingTouchEnd(touch:getLocation())
+        -- Ends following whatever the point; it is given in map pixels too.
+        main:findingTouchEnd(mapPoint(touch:getLocation()) or cc.p(0, 0))
     end
     touchStart, following = nil, false
 end
@@ -214,13 +294,12 @@ function game.select(id)
 end
 
 function game.walkTo(point)
-    local layer = ghostLayer()
+    local spot = mapPoint(point)
     local main = cc.GhostManager:getInstance():getMainAvatar()
-    if not layer or not main then
+    if not spot or not main then
         print("demo: no world to walk in yet")
         return
     end
-    local spot = layer:convertToNodeSpace(point)
     local cell = cc.NetClient:getInstance():pixesPosToLogicPos(spot.x, spot.y)
     local x, y = math.floor(cell.x), math.floor(cell.y)
     local map = cc.NetClient:getInstance():getMap()

@@ -7,5 +7,15 @@
 require "src/names"
 require "src/events"
 
+-- Escape leaves the demo from any screen, as closing the window does.
+local keys = cc.EventListenerKeyboard:create()
+keys:registerScriptHandler(function(key)
+    if key == cc.KeyCode.KEY_ESCAPE then
+        print("demo: Escape pressed, leaving")
+        cc.Director:getInstance():endToLua()
+    end
+end, cc.Handler.EVENT_KEYBOARD_PRESSED)
+cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(keys, 1)
+
 local title = require "src/title"
 title.show()

@@ -154,13 +154,16 @@ protected:
         static bool clientStarted = false;
         if (clientStarted) GTEST_SKIP() << "one demo client per process: run the test cases one at a time";
         clientStarted = true;
-        ASSERT_TRUE(testsupport::pathExists(kDemoDir + "src/main.lua")) << "the demo is not built in " << kDemoDir;
+        const std::string project = projectDir();
+        ASSERT_TRUE(testsupport::pathExists(project + "src/main.lua")) << "no project in " << project;
         cocos2d::Clock::setManual(cocos2d::Clock::nowMicros());
         game.setScript(loopback::DemoSession::script(kTimeScale));
         ASSERT_TRUE(game.start());
         ASSERT_TRUE(http.start());
         http.serveFolder(kDemoDir + "http");
         writeServers(autoConnect);
+        prepareProject();
+        if (HasFatalFailure()) return;
 
         cocos2d::Director::destroyInstance();
         director = cocos2d::Director::getInstance();
@@ -169,7 +172,7 @@ protected:
         ASSERT_NE(nullptr, view);
         director->setOpenGLView(view);
         director->setAnimationInterval(kFrame);
-        paths.redirect(kDemoDir, writable.path());
+        paths.redirect(project, writable.path());
         ResourceFetcher::setBaseUrl(http.url("/"));
         ResourceFetcher::setTimeoutSeconds(testsupport::kPatientDownloadSeconds);
         ASSERT_TRUE(app->startGame()) << printed();
@@ -199,6 +202,11 @@ protected:
         paths.restore();
         cocos2d::Clock::useRealClock();
     }
+
+    // The project folder the client starts on (with a trailing "/"); a
+    // fixture may run another, and finish it once the servers listen.
+    virtual std::string projectDir() const { return kDemoDir; }
+    virtual void prepareProject() {}
 
     // The headless view; a fixture may draw into a window instead.
     virtual cocos2d::GLView* makeView()

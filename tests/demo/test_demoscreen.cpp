@@ -2,13 +2,16 @@
 // pixels read back: where the world frame's records say the own avatar's
 // opaque body is, around the screen centre, the screen shows the body sheet's
 // colours; where only a ground tile is drawn, it shows the tile picture's
-// colours. The expected colours come from the built artwork itself.
+// colours. The expected colours come from the built artwork itself. Holding
+// and dragging the pointer there makes the own avatar follow it.
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "democlient.h"
+#include "demomap.h"
 #include "demopixels.h"
+#include "world/pixesmap.h"
 #include "xvfbdisplay.h"
 
 using namespace demotest;
@@ -87,6 +90,26 @@ protected:
         return picture.get();
     }
 
+    // The pointer pressed, moved and let go at points of the design
+    // resolution (y up), as the window's mouse reports them.
+    void pointer(void (cocos2d::GLView::*phase)(int, intptr_t[], float[], float[]), Vec2 at)
+    {
+        intptr_t ids[] = {0};
+        float xs[] = {at.x};
+        float ys[] = {kHeight - at.y};
+        (view->*phase)(1, ids, xs, ys);
+        frame();
+    }
+
+    bool standsStill()
+    {
+        PixesMainAvatar* me = own();
+        const int x = me->PAttr(PixesAvatar::PATTR_X), y = me->PAttr(PixesAvatar::PATTR_Y);
+        frames(20);
+        return me->PAttr(PixesAvatar::PATTR_STATE) == 0 && x == me->PAttr(PixesAvatar::PATTR_X) &&
+               y == me->PAttr(PixesAvatar::PATTR_Y);
+    }
+
     testsupport::XvfbDisplay display; // before the window, gone after it
     std::map<std::string, std::unique_ptr<Image>> pictures;
 };
@@ -141,6 +164,66 @@ TEST_F(DemoOnScreen, TheAvatarAtTheCentreAndTheGroundAroundItShowTheirArtworksCo
     EXPECT_GE(avatar.matched * 10, avatar.compared * 9) << avatar.misses;
     ASSERT_GE(ground.compared, 500);
     EXPECT_GE(ground.matched * 10, ground.compared * 9) << ground.misses;
+    EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
+}
+
+TEST_F(DemoOnScreen, HoldingAndDraggingThePointerMakesTheAvatarWalkTowardItInEveryDirection)
+{
+    // A cell's step in each direction, 0 up and clockwise (rows count down),
+    // and the pointer's way on the screen (y up).
+    constexpr int kDirX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    constexpr int kDirY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    constexpr float kReach = 160.0f;
+
+    ASSERT_TRUE(playUntilWorldShown()) << printed();
+    ASSERT_TRUE(stepUntil([&] { return ownAvatarCentred(lastFrame()); })) << printed();
+    // Open ground west of the start, clear of the monsters' rounds and far
+    // enough from the map's edges for the view to scroll every way.
+    constexpr int kStartX = 16, kStartY = 34;
+    own()->startAutoMoveToPos(kStartX, kStartY, 0);
+    const auto atStart = [&] {
+        return own()->PAttr(PixesAvatar::PATTR_X) == kStartX && own()->PAttr(PixesAvatar::PATTR_Y) == kStartY &&
+               standsStill();
+    };
+    ASSERT_TRUE(stepUntil(atStart, 120)) << "stands on " << own()->PAttr(PixesAvatar::PATTR_X) << ","
+                                         << own()->PAttr(PixesAvatar::PATTR_Y);
+    PixesMap* map = NetClient::getInstance()->getMap();
+    ASSERT_NE(nullptr, map);
+
+    // Round an octagon: each drag ends about three cells on, where the next starts.
+    for (int dir = 0; dir < 8; ++dir) {
+        SCOPED_TRACE("direction " + std::to_string(dir));
+        const int fromX = own()->PAttr(PixesAvatar::PATTR_X), fromY = own()->PAttr(PixesAvatar::PATTR_Y);
+        for (int step = 1; step <= 4; ++step) {
+            ASSERT_TRUE(DemoMap::isFree(fromX + step * kDirX[dir], fromY + step * kDirY[dir]));
+        }
+        const Vec2 view = map->ScreenPoint();
+        const Vec2 way(float(kDirX[dir]), float(-kDirY[dir]));
+
+        // Pressed on the avatar's cell, dragged out in a few moves, then held still.
+        const Vec2 avatar = screenOfOwn(*own()) + Vec2(kCellW / 2, -kCellH / 2);
+        pointer(&cocos2d::GLView::handleTouchesBegin, avatar);
+        for (float part : {0.25f, 0.5f, 0.75f, 1.0f})
+            pointer(&cocos2d::GLView::handleTouchesMove, avatar + way * kReach * part);
+        const auto cellsGone = [&] {
+            return std::max(std::abs(own()->PAttr(PixesAvatar::PATTR_X) - fromX),
+                            std::abs(own()->PAttr(PixesAvatar::PATTR_Y) - fromY));
+        };
+        // The view scrolls with the avatar, so the pointer stays ahead of it:
+        // three cells take well under ten seconds of game time.
+        for (int i = 0; i < 600 && cellsGone() < 3; ++i) frame();
+        pointer(&cocos2d::GLView::handleTouchesEnd, avatar + way * kReach);
+        ASSERT_TRUE(stepUntil([&] { return standsStill(); }, 120));
+
+        const int cells = cellsGone();
+        const int dx = own()->PAttr(PixesAvatar::PATTR_X) - fromX, dy = own()->PAttr(PixesAvatar::PATTR_Y) - fromY;
+        EXPECT_GE(cells, 3);
+        EXPECT_EQ(cells * kDirX[dir], dx) << "walked " << dx << "," << dy;
+        EXPECT_EQ(cells * kDirY[dir], dy) << "walked " << dx << "," << dy;
+        const Vec2 scrolled = map->ScreenPoint() - view;
+        EXPECT_EQ(Vec2(kCellW * float(dx), -kCellH * float(dy)), scrolled) << scrolled.x << "," << scrolled.y;
+        EXPECT_TRUE(ownAvatarCentred(lastFrame()));
+    }
     EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
 }
 

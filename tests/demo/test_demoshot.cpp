@@ -103,6 +103,8 @@ TEST(DemoScreenshot, TheClientsScreenshotShowsTheAvatarAtTheCentreOverTheGround)
     const std::string printed = testsupport::readFile(out);
     ASSERT_NE(std::string::npos, printed.find("demo: world shown")) << printed;
     EXPECT_EQ(std::string::npos, printed.find("LUA ERROR")) << printed;
+    // The demo's config.json names its window.
+    EXPECT_NE(std::string::npos, printed.find("Quenmar: window 1136x640 \"Quenmar demo: Orvane of zeph2\"")) << printed;
     cocos2d::Image image;
     ASSERT_TRUE(image.initWithImageFile(shot));
     ASSERT_EQ(kWidth, image.getWidth());

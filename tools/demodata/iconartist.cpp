@@ -1,5 +1,6 @@
 #include "iconartist.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "canvas.h"
@@ -63,6 +64,23 @@ bool button(const std::string& path, Rgba frame, Rgba plate, Rgba light)
     return c.savePng(path);
 }
 
+// The mark the scripts put under a selected ghost: a gold ring on the
+// ground, a little wider than a cell (48 x 32).
+bool selectionRing(const std::string& path)
+{
+    constexpr int kWidth = 64, kHeight = 36;
+    Canvas c(kWidth, kHeight);
+    const float cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float dx = (float(x) + 0.5f - cx) / (cx - 1.0f), dy = (float(y) + 0.5f - cy) / (cy - 1.0f);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (r <= 1.0f && r >= 0.72f) c.blend(x, y, {255, 215, 80, 235});
+        }
+    }
+    return c.savePng(path);
+}
+
 } // namespace
 
 bool IconArtist::write(const std::string& folder)
@@ -84,5 +102,6 @@ bool IconArtist::write(const std::string& folder)
            silhouette(pic + "none_boss.png", {160, 60, 60, 200}, {255, 80, 80, 255}) &&
            silhouette(pic + "none_npc.png", {120, 60, 160, 200}, {255, 80, 80, 255}) &&
            button(folder + "/ui/button.png", {200, 170, 110, 255}, {70, 50, 40, 255}, {95, 70, 55, 255}) &&
-           button(folder + "/ui/button_on.png", {250, 220, 150, 255}, {130, 90, 50, 255}, {160, 115, 70, 255});
+           button(folder + "/ui/button_on.png", {250, 220, 150, 255}, {130, 90, 50, 255}, {160, 115, 70, 255}) &&
+           selectionRing(folder + "/ui/selected.png");
 }

@@ -117,6 +117,57 @@ void writeClass(std::ostream& out, const std::string& title, const std::string& 
     out << "\n";
 }
 
+// Which space each point or cell argument is in, and how a script converts:
+// the names alone do not say it, and a point in the wrong space moves the
+// avatar somewhere else without any error.
+void writeCoordinateSpaces(std::ostream& out)
+{
+    out << "## Points and cells\n\n"
+        << "Three spaces, and every function that takes or gives a point or a cell uses one of them:\n\n"
+        << "- **View points**: what touch and mouse listeners give (`touch:getLocation()`): design-resolution "
+           "points, x to the right and y up from the view's bottom-left corner.\n"
+        << "- **Map pixels**: the coordinates of the ghost layer (`scene:getChildByName(\"shake_db\")"
+           ":getChildByName(\"map_alive\")` of a `cc.SceneGame`): x to the right from the map's left edge, y up "
+           "from its bottom edge; the map is `LogicWidth() * 48` by `LogicHeight() * 32` pixels. A ghost's sprite "
+           "(`getSprite()`) stands on the top-left corner of its cell.\n"
+        << "- **Cells**: whole cells of 48 x 32 pixels, x to the right from the map's left edge, y *down* from "
+           "its top edge (row 0 is the top row).\n\n"
+        << "Converting:\n\n"
+        << "| from | to | how |\n|---|---|---|\n"
+        << "| view point | map pixels | `ghostLayer:convertToNodeSpace(point)`; at game scale 1 also "
+           "`point + map:ScreenPoint()` (`ScreenPoint` is the map pixel at the view's bottom-left corner, "
+           "updated every frame as the view scrolls) |\n"
+        << "| map pixels | view point | `ghostLayer:convertToWorldSpace(p)`; at game scale 1 also "
+           "`p - map:ScreenPoint()` |\n"
+        << "| map pixels | cell | `cc.NetClient:getInstance():pixesPosToLogicPos(x, y)` (truncated to whole "
+           "cells) |\n"
+        << "| cell | map pixels | `cc.NetClient:getInstance():logicPosToPixesPos(x, y)` gives the cell's "
+           "top-left corner; its centre is 24 pixels right and 16 down of it |\n\n"
+        << "By space:\n\n"
+        << "| space | functions |\n|---|---|\n"
+        << "| view points | `GhostManager:isTouchGhost(pos)`, `GhostManager:isTouchGhosts(pos)`, "
+           "`handleTouch(point)` and `handleTouchPixels(point)` of `PixesGhost`, `PixesAvatar` and `PixesItem` |\n"
+        << "| map pixels | `PixesMainAvatar:findingTouchStart`, `findingTouchMove`, `findingTouchEnd` and "
+           "`fllowMousePos` (the pointer converted from the view; following keeps its place in the view while "
+           "the view scrolls), `NetClient:pixesPosToLogicPos(x, y)`, the results of "
+           "`NetClient:logicPosToPixesPos` and `PixesMap:ScreenPoint()`, `SystemUtil:getPixesDirection(from, "
+           "to)` and `SystemUtil:getAngle(from, to)` (y up) |\n"
+        << "| pixels from the map's top edge | `PixesMap:render(offX, offY)`: offX the map-pixel x of the view's "
+           "left edge, offY the distance from the map's top edge down to the view's top edge |\n"
+        << "| offsets in pixels | `addEffect(..., pos)` of `PixesAvatar` and `PixesItem` and "
+           "`PixesEffect:setEffectOffset(offset)`: from the ghost's or effect's own position; "
+           "`AnimateSprite:isClick(x, y)`: a point relative to the sprite's position, in its parent's units |\n"
+        << "| cells | `AstarPath:findPath(from, to)`; `PixesMap:getLogicState`, `getLogicBlock`, `posIsInMap`, "
+           "`setGhostBlock` and `initSafeArea` (x, y); `PixesMainAvatar:startAutoMoveToPos(x, y)`, "
+           "`isReachedTarget(cell)`, `autoMoveOneStep(target)`, `bfsFindOKPos(start)`, `actionUseSkill(..., x, "
+           "y, ...)` and the result of `findAttackPosition`; `setLogicPosition(x, y)`, `getLogicPosition()`, "
+           "`getLogicX()` and `getLogicY()` of the ghosts; `handleNotifyWalk`, `handleNotifyRun`, "
+           "`handleNotifyForceMove` and `handleNotifyUseSkill` (x, y) of `PixesAvatar`; `NetClient:Walk`, "
+           "`Run`, `getGhostAtPos`, `getGhostsAroundPos`, `isGhostAtPos` and `logicPosToPixesPos` (x, y); "
+           "`GhostManager:castSkill(..., x, y, ...)`; `PixesEffect:setMapPosition(ignored, x, y)`; "
+           "`SystemUtil:getLogicDirection(from, to)` (y down) |\n\n";
+}
+
 } // namespace
 
 void ScriptApiDoc::registerScriptInterface(lua_State* L)
@@ -145,6 +196,7 @@ std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
         << "Made by the scriptapidoc tool (tools/scriptapidoc); do not edit by hand. After registering classes, "
            "regenerate it with `"
         << REGENERATE << "`.\n\n";
+    writeCoordinateSpaces(out);
 
     // Game classes in the order of the API list, the tables they live in first cc, then _G.
     std::vector<std::string> order;
