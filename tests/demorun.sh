@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs scripts/run without a display on the build folder $2 and checks what it
 # leaves: the client saw both server addresses, connected by itself and showed
-# the world before the screenshot was taken, the screenshot exists, and the
+# the world before the screenshot was taken, the screenshot exists, the
 # run's temporary folder (servers' output, writable folder) is gone, which
-# happens only once both servers were stopped.
+# happens only once both servers were stopped, and no line of the log comes
+# more than three times but the demo's own.
 set -uo pipefail
 root=$1
 build=$2
@@ -11,7 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 
-output=$(env -u DISPLAY TMPDIR="$work/tmp" BUILD_DIR="$build" SCREENSHOT="$work/shot.png" "$root/scripts/run" 2>&1)
+# 600 frames: ten seconds of play, for the log check below.
+output=$(env -u DISPLAY TMPDIR="$work/tmp" BUILD_DIR="$build" SCREENSHOT="$work/shot.png" SCREENSHOT_FRAMES=600 \
+  "$root/scripts/run" 2>&1)
 status=$?
 echo "$output"
 fail() {
@@ -30,4 +33,9 @@ shot=$(grep -n -m1 '^Quenmar: screenshot saved to ' <<<"$output" | cut -d: -f1)
 [ "$world" -lt "$shot" ] || fail "the screenshot was taken before the world was shown"
 [ -s "$work/shot.png" ] || fail "no screenshot"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the run left $(ls "$work/tmp")"
+# A line the client repeats buries the rest: none comes more than three
+# times, apart from the demo's own lines about what happens in the game.
+repeated=$(grep -v -e '^demo: ' -e '^$' <<<"$output" | sort | uniq -c | awk '$1 > 3' || true)
+[ -z "$repeated" ] || fail "lines logged more than three times:
+$repeated"
 echo "demorun: passed"
