@@ -16,6 +16,7 @@
 #include "fulldevice.h"
 #include "logcapture.h"
 #include "patientdownloads.h"
+#include "zipdeclared.h"
 #include "ziptestfile.h"
 
 using downloadstest::pathExists;
@@ -355,8 +356,8 @@ TEST_F(DownManagerTest, UnpackingFailsAtTheFirstBadEntryLeavingNothingPartial)
         {"absolute name", {{"/abs.txt", "abs"}}, nullptr, "DownManager : can not extract file /abs.txt", {}, {}},
         {"backslash climbing out", {{"..\\evil.txt", "evil"}}, nullptr,
          "DownManager : can not extract file ../evil.txt", {}, {"../evil.txt"}},
-        {"file before its folder", {{"dir/a.txt", "a"}}, nullptr,
-         "DownManager : can not create decompress destination file", {}, {"dir/a.txt"}},
+        {"file where a folder stands", {{"dir/", ""}, {"dir", "a"}}, nullptr,
+         "DownManager : can not create decompress destination file", {"dir/"}, {}},
         {"checksum mismatch", {{"first.txt", "first"}, {"bad.bin", body, true}},
          [&body](const std::string& zip, const std::string&) {
              spoil(zip, readFile(zip).find(body) + 5000, 3);
@@ -393,6 +394,77 @@ TEST_F(DownManagerTest, UnpackingFailsAtTheFirstBadEntryLeavingNothingPartial)
     testsupport::LogCapture log;
     EXPECT_FALSE(manager->decompress("archive.zip"));
     EXPECT_TRUE(log.contains("DownManager : no root path specified for zip file archive.zip"));
+}
+
+TEST_F(DownManagerTest, EntriesInFoldersTheArchiveDoesNotListGetTheirFolders)
+{
+    const std::string folder = scratch / "unlisted/";
+    ASSERT_TRUE(writeZip(folder + "archive.zip", {{"dir/file.txt", "in dir"}, {"a/b/c/deep.txt", "deep"}}));
+    ASSERT_TRUE(manager->decompress(folder + "archive.zip"));
+    EXPECT_EQ("in dir", readFile(folder + "dir/file.txt"));
+    EXPECT_EQ("deep", readFile(folder + "a/b/c/deep.txt"));
+
+    // The path checks still come first: nothing is made outside the folder.
+    ASSERT_TRUE(writeZip(folder + "inner/climb.zip", {{"../out/x.txt", "x"}}));
+    EXPECT_FALSE(manager->decompress(folder + "inner/climb.zip"));
+    EXPECT_FALSE(pathExists(folder + "out"));
+}
+
+TEST_F(DownManagerTest, EntriesAreHeldToTheirDeclaredSizeAndArchivesToTheLimit)
+{
+    const std::string body(1000, 'A');
+    const std::string twice = body + body;
+    struct Case {
+        const char* what;
+        bool stored;
+        uint32_t declared;
+        uint32_t crc;
+        const char* logged;
+    };
+    // The checksum always matches the declared bytes, so only the size can tell.
+    const Case cases[] = {
+        {"stored stream longer than declared", true, 10, testsupport::zipCrc(body.substr(0, 10)),
+         "longer than its declared size"},
+        {"deflated stream longer than declared", false, 10, testsupport::zipCrc(body.substr(0, 10)),
+         "longer than its declared size"},
+        {"stored stream shorter than declared", true, 2000, testsupport::zipCrc(twice),
+         "shorter than its declared size"},
+        {"deflated stream shorter than declared", false, 2000, testsupport::zipCrc(twice),
+         "shorter than its declared size"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = scratch / ("declared" + std::to_string(n++) + "/");
+        ASSERT_TRUE(writeZip(folder + "archive.zip", {{"first.txt", "first"}, {"lying.bin", body, c.stored}}));
+        ASSERT_TRUE(testsupport::redeclareZipEntry(folder + "archive.zip", "lying.bin", c.declared, c.crc));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(manager->decompress(folder + "archive.zip")) << c.what;
+        EXPECT_TRUE(log.contains("DownManager : can not read zip file lying.bin")) << c.what;
+        EXPECT_TRUE(log.contains(c.logged)) << c.what;
+        EXPECT_TRUE(pathExists(folder + "first.txt")) << c.what;
+        EXPECT_FALSE(pathExists(folder + "lying.bin")) << c.what;
+    }
+
+    // Declared totals past the limit (one entry, or two that add up) are
+    // refused before the first entry is written.
+    const struct {
+        const char* what;
+        std::vector<uint32_t> sizes;
+    } totals[] = {{"one entry", {800u << 20}}, {"two entries", {300u << 20, 300u << 20}}};
+    for (const auto& t : totals) {
+        const std::string folder = scratch / ("total" + std::to_string(n++) + "/");
+        std::vector<ZipEntry> entries = {{"first.txt", "first"}};
+        for (size_t i = 0; i < t.sizes.size(); ++i) entries.push_back({"big" + std::to_string(i) + ".bin", "small"});
+        ASSERT_TRUE(writeZip(folder + "archive.zip", entries));
+        for (size_t i = 0; i < t.sizes.size(); ++i) {
+            ASSERT_TRUE(testsupport::redeclareZipEntry(folder + "archive.zip", "big" + std::to_string(i) + ".bin",
+                                                       t.sizes[i], testsupport::zipCrc("small")));
+        }
+        testsupport::LogCapture log;
+        EXPECT_FALSE(manager->decompress(folder + "archive.zip")) << t.what;
+        EXPECT_TRUE(log.contains("over the limit of 536870912")) << t.what;
+        EXPECT_FALSE(pathExists(folder + "first.txt")) << t.what;
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include "assets/pathcheck.h"
 #include "cocos2d.h"
+#include "core/boundedunzip.h"
 #include "core/luaeventlistener.h"
+#include "core/utilex.h"
 
 using cocos2d::FileUtils;
 
@@ -17,7 +19,6 @@ namespace {
 const char* const kTickKey = "download";
 constexpr float kTickInterval = 1.0f;
 constexpr int kNameBufferSize = 512;
-constexpr int kReadBlockSize = 8192;
 
 constexpr int kEventDone = 35;
 constexpr int kEventProgress = 36;
@@ -35,41 +36,30 @@ std::string withSlashes(std::string path)
     return path;
 }
 
-// Copies the open entry of zip into target; false (logged, target removed)
-// when the file cannot be made, a read fails, a write comes up short, or the
-// entry's checksum does not match. The entry is closed either way.
+// Copies the current entry of zip into target, no more than it declares;
+// false (logged, target removed) when the file cannot be made, the entry
+// cannot be opened or read, holds more or less than it declares, fails its
+// checksum, or a write comes up short. The entry is closed either way.
 bool extractEntry(unzFile zip, const std::string& name, const std::string& target)
 {
     FILE* out = std::fopen(target.c_str(), "wb");
     if (!out) {
         cocos2d::log("DownManager : can not create decompress destination file %s\n", target.c_str());
-        unzCloseCurrentFile(zip);
         return false;
     }
-    std::vector<char> block(kReadBlockSize);
-    bool ok = true;
-    for (;;) {
-        const int got = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
-        if (got == 0) break;
-        if (got < 0) {
-            cocos2d::log("DownManager : can not read zip file %s, error code is %d\n", name.c_str(), got);
-            ok = false;
-            break;
-        }
-        if (std::fwrite(block.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
-            cocos2d::log("DownManager : can not write decompressed file %s\n", target.c_str());
-            ok = false;
-            break;
-        }
+    int code = 0;
+    const BoundedUnzip::Result result = BoundedUnzip::copyEntry(zip, out, code);
+    bool ok = result == BoundedUnzip::Result::Ok;
+    if (result == BoundedUnzip::Result::OpenFailed) {
+        cocos2d::log("DownManager : can not extract file %s\n", name.c_str());
+    } else if (result == BoundedUnzip::Result::WriteFailed) {
+        cocos2d::log("DownManager : can not write decompressed file %s\n", target.c_str());
+    } else if (!ok) {
+        cocos2d::log("DownManager : can not read zip file %s, error code is %d (%s)\n", name.c_str(), code,
+                     BoundedUnzip::describe(result));
     }
     if (std::fclose(out) != 0 && ok) {
         cocos2d::log("DownManager : can not write decompressed file %s\n", target.c_str());
-        ok = false;
-    }
-    // minizip compares the checksum when a fully read entry is closed.
-    const int closed = unzCloseCurrentFile(zip);
-    if (ok && closed != UNZ_OK) {
-        cocos2d::log("DownManager : can not read zip file %s, error code is %d\n", name.c_str(), closed);
         ok = false;
     }
     if (!ok) FileUtils::getInstance()->removeFile(target);
@@ -247,6 +237,19 @@ bool DownManager::decompress(const std::string& zipPath)
         unzClose(zip);
         return false;
     }
+    uint64_t declared = 0;
+    if (!BoundedUnzip::declaredTotal(zip, declared)) {
+        cocos2d::log("DownManager : can not read compressed file info\n");
+        unzClose(zip);
+        return false;
+    }
+    if (declared > BoundedUnzip::MAX_TOTAL_BYTES) {
+        cocos2d::log("DownManager : refused zip file %s, its entries declare %llu bytes, over the limit of %llu\n",
+                     zipPath.c_str(), static_cast<unsigned long long>(declared),
+                     static_cast<unsigned long long>(BoundedUnzip::MAX_TOTAL_BYTES));
+        unzClose(zip);
+        return false;
+    }
 
     for (uLong i = 0; i < globalInfo.number_entry; ++i) {
         char rawName[kNameBufferSize + 1] = {};
@@ -272,11 +275,9 @@ bool DownManager::decompress(const std::string& zipPath)
                 return false;
             }
         } else {
-            if (unzOpenCurrentFile(zip) != UNZ_OK) {
-                cocos2d::log("DownManager : can not extract file %s\n", name.c_str());
-                unzClose(zip);
-                return false;
-            }
+            // Folders the archive does not list are made here, inside root:
+            // the name passed the path check above.
+            UtilEx::makeDirectory(target.substr(0, target.rfind('/') + 1));
             if (!extractEntry(zip, name, target)) {
                 unzClose(zip);
                 return false;

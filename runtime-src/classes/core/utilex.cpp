@@ -9,13 +9,13 @@
 #include <minizip/unzip.h>
 
 #include "cocos2d.h"
+#include "core/boundedunzip.h"
 #include "platform/fileutils.h"
 
 using cocos2d::FileUtils;
 
 namespace {
 
-constexpr int kUnzipBufferSize = 24576;
 constexpr int kMaxEntryName = 2048;
 
 std::string withSlashes(std::string path)
@@ -44,30 +44,35 @@ bool isOutsideName(const std::string& name)
     return false;
 }
 
-// Copies the open entry into target; false (logged, target removed) on a
-// negative read, a short write or a failed close.
-bool copyEntry(unzFile zip, const std::string& zipPath, const std::string& name, const std::string& target,
-               std::vector<char>& buffer)
+// Copies the current entry into target, no more than it declares; false
+// (logged, target removed) when the entry cannot be opened or read, holds
+// more or less than it declares, fails its checksum, or a write fails.
+bool copyEntry(unzFile zip, const std::string& zipPath, const std::string& name, const std::string& target)
 {
     FILE* out = std::fopen(target.c_str(), "wb");
     if (!out) {
         cocos2d::log("Failed to create file: %s", target.c_str());
         return false;
     }
-    bool ok = true;
-    for (;;) {
-        const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got == 0) break;
-        if (got < 0) {
-            cocos2d::log("Failed to read %s from zip file: %s (error %d)", name.c_str(), zipPath.c_str(), got);
-            ok = false;
-            break;
-        }
-        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
-            cocos2d::log("Failed to write file: %s", target.c_str());
-            ok = false;
-            break;
-        }
+    int code = 0;
+    const BoundedUnzip::Result result = BoundedUnzip::copyEntry(zip, out, code);
+    bool ok = result == BoundedUnzip::Result::Ok;
+    switch (result) {
+    case BoundedUnzip::Result::Ok:
+        break;
+    case BoundedUnzip::Result::OpenFailed:
+        cocos2d::log("Failed to open current file in zip: %s", zipPath.c_str());
+        break;
+    case BoundedUnzip::Result::BadChecksum:
+        cocos2d::log("CRC error in %s from zip file: %s", name.c_str(), zipPath.c_str());
+        break;
+    case BoundedUnzip::Result::WriteFailed:
+        cocos2d::log("Failed to write file: %s", target.c_str());
+        break;
+    default:
+        cocos2d::log("Failed to read %s from zip file: %s (%s, error %d)", name.c_str(), zipPath.c_str(),
+                     BoundedUnzip::describe(result), code);
+        break;
     }
     if (std::fclose(out) != 0 && ok) {
         cocos2d::log("Failed to write file: %s", target.c_str());
@@ -79,15 +84,13 @@ bool copyEntry(unzFile zip, const std::string& zipPath, const std::string& name,
 
 enum class EntryResult { Skipped, Folder, File, Failed };
 
-// Unpacks the entry that is open in zip and closes it.
-EntryResult unpackCurrentEntry(unzFile zip, const std::string& zipPath, const std::string& destDir,
-                               std::vector<char>& buffer)
+// Unpacks the current entry of zip.
+EntryResult unpackCurrentEntry(unzFile zip, const std::string& zipPath, const std::string& destDir)
 {
     char rawName[kMaxEntryName + 1] = {};
     unz_file_info info;
     if (unzGetCurrentFileInfo(zip, &info, rawName, kMaxEntryName, nullptr, 0, nullptr, 0) != UNZ_OK) {
         cocos2d::log("Failed to read file info in zip: %s", zipPath.c_str());
-        unzCloseCurrentFile(zip);
         return EntryResult::Failed;
     }
     const std::string name = withSlashes(rawName);
@@ -96,35 +99,20 @@ EntryResult unpackCurrentEntry(unzFile zip, const std::string& zipPath, const st
     if (info.size_filename >= static_cast<uLong>(kMaxEntryName)) {
         cocos2d::log("UtilEx::unZipFile refused an entry name of %lu bytes (%s...) in zip file: %s",
                      static_cast<unsigned long>(info.size_filename), name.substr(0, 64).c_str(), zipPath.c_str());
-        unzCloseCurrentFile(zip);
         return EntryResult::Failed;
     }
 
     if (isOutsideName(name)) {
         cocos2d::log("UtilEx::unZipFile skipped %s in zip file: %s", name.c_str(), zipPath.c_str());
-        unzCloseCurrentFile(zip);
         return EntryResult::Skipped;
     }
     if (!name.empty() && name.back() == '/') {
         FileUtils::getInstance()->createDirectory(target);
-        unzCloseCurrentFile(zip);
         return EntryResult::Folder;
     }
 
     UtilEx::makeDirectory(target.substr(0, target.rfind('/') + 1));
-    bool ok = copyEntry(zip, zipPath, name, target, buffer);
-    // Closing a fully read entry is where minizip checks its CRC.
-    const int closed = unzCloseCurrentFile(zip);
-    if (ok && closed != UNZ_OK) {
-        if (closed == UNZ_CRCERROR) {
-            cocos2d::log("CRC error in %s from zip file: %s", name.c_str(), zipPath.c_str());
-        } else {
-            cocos2d::log("Failed to close %s in zip file: %s (error %d)", name.c_str(), zipPath.c_str(), closed);
-        }
-        FileUtils::getInstance()->removeFile(target);
-        ok = false;
-    }
-    return ok ? EntryResult::File : EntryResult::Failed;
+    return copyEntry(zip, zipPath, name, target) ? EntryResult::File : EntryResult::Failed;
 }
 
 } // namespace
@@ -227,15 +215,23 @@ bool UtilEx::unZipFile(const std::string& zipPath, const std::string& destDir, c
         return false;
     }
 
-    std::vector<char> buffer(kUnzipBufferSize);
+    uint64_t declared = 0;
+    if (!BoundedUnzip::declaredTotal(zip, declared)) {
+        cocos2d::log("Failed to read the entries of zip file: %s", zipPath.c_str());
+        unzClose(zip);
+        return false;
+    }
+    if (declared > BoundedUnzip::MAX_TOTAL_BYTES) {
+        cocos2d::log("UtilEx::unZipFile refused zip file %s: its entries declare %llu bytes, over the limit of %llu",
+                     zipPath.c_str(), static_cast<unsigned long long>(declared),
+                     static_cast<unsigned long long>(BoundedUnzip::MAX_TOTAL_BYTES));
+        unzClose(zip);
+        return false;
+    }
+
     int written = 0;
     for (;;) {
-        if (unzOpenCurrentFile(zip) != UNZ_OK) {
-            cocos2d::log("Failed to open current file in zip: %s", zipPath.c_str());
-            unzClose(zip);
-            return false;
-        }
-        const EntryResult result = unpackCurrentEntry(zip, zipPath, destDir, buffer);
+        const EntryResult result = unpackCurrentEntry(zip, zipPath, destDir);
         if (result == EntryResult::Failed) {
             unzClose(zip);
             return false;
