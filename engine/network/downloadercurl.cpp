@@ -43,6 +43,8 @@ struct DownloaderCurl::Transfer {
     bool reported = false;
     bool writeFailed = false;
     int writeErrno = 0;
+    uint64_t maxBody = 0; // 0: no limit
+    bool tooLarge = false;
     bool stalled = false;
     SteadyClock::duration stallLimit{};
     SteadyClock::duration silence{};  // since the last bytes, or the start
@@ -70,6 +72,10 @@ struct DownloaderCurl::Transfer {
         auto* self = static_cast<Transfer*>(user);
         size_t bytes = size * count;
         if (bytes == 0) return 0;
+        if (self->maxBody > 0 && static_cast<uint64_t>(self->total) + bytes > self->maxBody) {
+            self->tooLarge = true;
+            return 0; // ends the transfer; finish() reports it
+        }
         if (std::fwrite(data, 1, bytes, self->file) != bytes) {
             self->writeFailed = true;
             self->writeErrno = errno;
@@ -235,6 +241,11 @@ void DownloaderCurl::start(const TaskPtr& task)
     // set and the second is only a distant backstop.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout * kConnectBackstopFactor);
     transfer->stallLimit = std::chrono::seconds(_hints.timeoutInSeconds);
+    transfer->maxBody = _hints.maxBodyBytes;
+    // An announced length past the limit fails before any byte is written.
+    if (_hints.maxBodyBytes > 0) {
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_hints.maxBodyBytes));
+    }
     transfer->heard();
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watch);
@@ -288,6 +299,10 @@ void DownloaderCurl::finish(void* easyHandle, int resultCode)
         code = DownloadTask::ERROR_FILE_OP_FAILED;
         internal = CURLE_WRITE_ERROR;
         text = "cannot write " + transfer->tempPath + ": " + std::strerror(transfer->writeErrno);
+    } else if (transfer->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        code = DownloadTask::ERROR_IMPL_INTERNAL;
+        internal = CURLE_FILESIZE_EXCEEDED;
+        text = "the body is larger than " + std::to_string(_hints.maxBodyBytes) + " bytes";
     } else if (transfer->stalled) {
         code = DownloadTask::ERROR_IMPL_INTERNAL;
         internal = CURLE_OPERATION_TIMEDOUT;

@@ -1,7 +1,9 @@
 #pragma once
 // How a Downloader works: how many transfers at once, the time-out in seconds
 // (for connecting, and the longest stretch without received bytes; never a
-// limit on the whole transfer), and the suffix of the file written meanwhile.
+// limit on the whole transfer), the suffix of the file written meanwhile, and
+// the longest body a transfer may write (0: no limit; a longer one fails and
+// its partial file is removed, so a server cannot fill the disk).
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,7 @@ struct DownloaderHints {
     uint32_t countOfMaxProcessingTasks = 6;
     uint32_t timeoutInSeconds = 45;
     std::string tempFileNameSuffix = ".tmp";
+    uint64_t maxBodyBytes = 0;
 };
 
 } // namespace network

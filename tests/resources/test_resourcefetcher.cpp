@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "logcapture.h"
+#include "loopbackhttp/hostilehttp.h"
 #include "resourcesfixture.h"
 
 using namespace resourcestest;
@@ -73,6 +74,37 @@ TEST_F(ResourceFetcherTest, AFailedPathFailsAtOnceAfterwardsEvenAfterOtherSucces
     fetcher->fetch("gone.png", record("c"));
     EXPECT_EQ("c:0", answers.back());
     EXPECT_EQ(1u, server.requestCount("/gone.png"));
+}
+
+TEST_F(ResourceFetcherTest, AnEmptyDownloadFailsLikeA404AndLeavesNoFile)
+{
+    server.route("/blank.png", loopback::HostileHttp::emptyOk());
+    fetcher->fetch("blank.png", record("a"));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ("a:0", answers.back());
+    EXPECT_FALSE(pathExists(writable / "nds/blank.png"));
+
+    fetcher->fetch("blank.png", record("b"));
+    EXPECT_EQ("b:0", answers.back());
+    EXPECT_EQ(1u, server.requestCount("/blank.png"));
+}
+
+TEST_F(ResourceFetcherTest, ARejectedDownloadIsRemovedAndFailsForTheRun)
+{
+    ASSERT_TRUE(writePng(art / "odd.png", 2, 2));
+    ASSERT_TRUE(writePng(root / "local.png", 2, 2));
+    fetcher->fetch("odd.png", record("a"));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 1; }));
+    ASSERT_TRUE(pathExists(writable / "nds/odd.png"));
+
+    EXPECT_TRUE(fetcher->rejectDownloaded("odd.png"));
+    EXPECT_FALSE(pathExists(writable / "nds/odd.png"));
+    fetcher->fetch("odd.png", record("b"));
+    EXPECT_EQ("b:0", answers.back());
+    EXPECT_EQ(1u, server.requestCount("/odd.png"));
+    // A file that was not downloaded is left where it is.
+    EXPECT_FALSE(fetcher->rejectDownloaded("local.png"));
+    EXPECT_TRUE(pathExists(root / "local.png"));
 }
 
 TEST_F(ResourceFetcherTest, PathsThatWouldLeaveNdsAreRefusedWithoutARequest)

@@ -236,6 +236,34 @@ TEST_F(DownloaderTest, FailuresEndInTheErrorCallbackAndLeaveNoFile)
     }
 }
 
+TEST_F(DownloaderTest, TheBodyLimitEndsALongerTransferAndLeavesNoFile)
+{
+    constexpr long long kLimit = 1024 * 1024;
+    services::writeFile(served.file("exact.bin"), pattern(size_t(kLimit), 'e'));
+    server.route("/announced", HttpReply::huge(64 * kLimit));          // refused by its announced length
+    server.route("/unannounced", HttpReply::huge(64 * kLimit, false)); // cut once it passes the limit
+    DownloaderHints hints;
+    hints.timeoutInSeconds = testsupport::kPatientDownloadSeconds;
+    hints.maxBodyBytes = uint64_t(kLimit);
+    Downloader downloader(hints);
+    Recorder recorder(downloader);
+    for (const char* id : {"announced", "unannounced", "exact.bin"}) {
+        downloader.createDownloadFileTask(server.url(std::string("/") + id), target.file(id), id);
+    }
+    ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 3; }));
+
+    for (const char* id : {"announced", "unannounced"}) {
+        const Outcome& o = recorder.outcomes[id];
+        EXPECT_EQ(o.errors, 1) << id;
+        EXPECT_EQ(o.internalCode, CURLE_FILESIZE_EXCEEDED) << id << ": " << o.errorText;
+        EXPECT_LE(o.lastTotal, kLimit) << id;
+        EXPECT_FALSE(services::fileExists(target.file(id))) << id;
+        EXPECT_FALSE(services::fileExists(target.file(std::string(id) + ".temp"))) << id;
+    }
+    EXPECT_EQ(recorder.outcomes["exact.bin"].successes, 1) << recorder.outcomes["exact.bin"].errorText;
+    EXPECT_EQ(services::readFile(target.file("exact.bin")), pattern(size_t(kLimit), 'e'));
+}
+
 TEST_F(DownloaderTest, SlowDripLongerThanTheTimeOutCompletes)
 {
     // 3.5 s in all against a 3 s time-out, with bytes every 0.1 s: a server

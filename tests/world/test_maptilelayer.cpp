@@ -3,6 +3,7 @@
 // backdrop and the safe area.
 #include "assets/cachemanager.h"
 #include "logcapture.h"
+#include "loopbackhttp/hostilehttp.h"
 #include "pixesmapfixture.h"
 #include "tilepicturewriter.h"
 #include "world/maptilelayer.h"
@@ -175,6 +176,51 @@ TEST_F(MapTileLayerTest, MissingTilesAreFetchedLoadedAndPlacedInLaterFrames)
     }));
     for (int i = 0; i < 5; ++i) renderFrame(0, 0);
     EXPECT_EQ(1u, server.requestCount("/map/0101/0101_r2_c2.jpg"));
+}
+
+TEST_F(MapTileLayerTest, AnEmptyOrUndecodableTileIsDroppedAndNeitherFetchedNorDecodedAgain)
+{
+    makeMap(21, 16); // 2 x 2 tiles
+    writeTile(art, "0101", 0, 0);
+    writeTile(art, "0101", 1, 1);
+    // Tile (0, 1) comes as an empty 200, tile (1, 0) as a gzip body no request asked for.
+    const std::string empty = MapTileLayer::tileName("0101", 0, 1);
+    const std::string gzipped = MapTileLayer::tileName("0101", 1, 0);
+    writeTile(art, "0101", 1, 0);
+    server.route("/" + empty, loopback::HostileHttp::emptyOk());
+    server.route("/" + gzipped, loopback::HostileHttp::unaskedGzip(testsupport::readFile(art / gzipped)));
+
+    testsupport::LogCapture log;
+    map->attach(layer);
+    ASSERT_TRUE(stepUntil([&] {
+        map->render(0, 0);
+        return map->getTileLayer()->tilesInUse() == 2 && server.requestCount("/" + empty) > 0 &&
+               server.requestCount("/" + gzipped) > 0;
+    }));
+    for (int i = 0; i < 120; ++i) renderFrame(0, 0);
+
+    const std::string nds = ResourceFetcher::getInstance()->getRoot();
+    for (const std::string& bad : {empty, gzipped}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(1u, server.requestCount("/" + bad));
+        EXPECT_FALSE(cocos2d::FileUtils::getInstance()->isFileExist(nds + bad));
+        bool answered = false;
+        bool present = true;
+        ResourceFetcher::getInstance()->fetch(bad, [&](bool ok) {
+            answered = true;
+            present = ok;
+        });
+        EXPECT_TRUE(answered); // failed for the run: answered at once, without a request
+        EXPECT_FALSE(present);
+    }
+    // One series of tries for the undecodable picture, not one every frame.
+    size_t failedLoads = 0;
+    for (const std::string& line : log.lines()) {
+        if (line.find("cannot load image:" + gzipped) != std::string::npos) ++failedLoads;
+    }
+    EXPECT_EQ(1u, failedLoads);
+    EXPECT_TRUE(log.contains(empty + " came empty, counted as a failed download"));
+    EXPECT_EQ(2u, map->getTileLayer()->tilesInUse());
 }
 
 TEST_F(MapTileLayerTest, ScrollingPoolsTheColumnLeftBehindAndReusesItsSprites)

@@ -1,5 +1,6 @@
 // InitMap through the resource fetcher against the loopback HTTP server.
 #include "logcapture.h"
+#include "loopbackhttp/hostilehttp.h"
 #include "pixesmapfixture.h"
 
 using namespace maptest;
@@ -84,6 +85,32 @@ TEST_F(PixesMapInitTest, FilesThatCannotBeHadOrReadCompleteWithFalse)
         EXPECT_EQ(std::vector<int>{0}, results);
         EXPECT_EQ(0, map.LogicWidth());
         EXPECT_TRUE(map.getLogicBlock(0, 0));
+    }
+}
+
+TEST_F(PixesMapInitTest, ADownloadedMapThatIsEmptyOrUnreadableIsRemovedAndFailsForTheRun)
+{
+    // An empty 200, and a gzip body no request asked for: neither is a map.
+    ASSERT_TRUE(kSmall.writeTo(art / "map/zipped.mapo"));
+    server.route("/map/blank.mapo", loopback::HostileHttp::emptyOk());
+    server.route("/map/zipped.mapo",
+                 loopback::HostileHttp::unaskedGzip(testsupport::readFile(art / "map/zipped.mapo")));
+    const std::string nds = ResourceFetcher::getInstance()->getRoot();
+    for (const char* file : {"blank", "zipped"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string("/map/") + file + ".mapo";
+        results.clear();
+        PixesMap map;
+        map.InitMap("x", "", file, record());
+        ASSERT_TRUE(stepUntil([&] { return !results.empty(); }));
+        EXPECT_EQ(std::vector<int>{0}, results);
+        EXPECT_FALSE(testsupport::pathExists(nds + path.substr(1)));
+        // Failed for the rest of the run, as a 404 is: no second request.
+        PixesMap again;
+        again.InitMap("x", "", file, record());
+        ASSERT_TRUE(stepUntil([&] { return results.size() == 2; }));
+        EXPECT_EQ(0, results[1]);
+        EXPECT_EQ(1u, server.requestCount(path));
     }
 }
 

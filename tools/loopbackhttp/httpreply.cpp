@@ -50,6 +50,23 @@ HttpReply HttpReply::held(std::string body, std::size_t afterBytes, std::shared_
     return reply;
 }
 
+HttpReply HttpReply::reset(std::string body, std::size_t afterBytes)
+{
+    HttpReply reply;
+    reply.body = std::move(body);
+    reply.resetAfter = static_cast<long long>(afterBytes);
+    return reply;
+}
+
+HttpReply HttpReply::huge(long long bytes, bool announced)
+{
+    HttpReply reply;
+    reply.fillBytes = bytes;
+    reply.announceLength = announced;
+    reply.header("Content-Type", "application/octet-stream");
+    return reply;
+}
+
 HttpReply& HttpReply::header(const std::string& name, const std::string& value)
 {
     headers.emplace_back(name, value);

@@ -32,6 +32,15 @@ struct HttpReply {
     // (a reply held mid-body for as long as the test needs, however slowly
     // the machine runs).
     std::shared_ptr<std::atomic<bool>> release;
+    // Body bytes sent before the connection is reset (an abortive close, RST)
+    // instead of ending in order. Negative: no reset.
+    long long resetAfter = -1;
+    // Zero bytes sent after the body, counted in the announced length when
+    // contentLength is negative: a huge body that costs the server no memory.
+    // The sending ends early when the client leaves.
+    long long fillBytes = 0;
+    // False: no Content-Length at all; the body ends when the connection does.
+    bool announceLength = true;
 
     static HttpReply withStatus(int code, std::string body = "");
     static HttpReply text(std::string body, const std::string& contentType = "text/plain");
@@ -40,6 +49,10 @@ struct HttpReply {
     static HttpReply drip(std::string body, std::size_t bytes, std::chrono::milliseconds interval);
     // afterBytes of the body, then the rest once release is set.
     static HttpReply held(std::string body, std::size_t afterBytes, std::shared_ptr<std::atomic<bool>> release);
+    // afterBytes of the body, then a reset.
+    static HttpReply reset(std::string body, std::size_t afterBytes);
+    // A 200 sending bytes zero bytes, announced or not.
+    static HttpReply huge(long long bytes, bool announced = true);
 
     HttpReply& header(const std::string& name, const std::string& value);
 };

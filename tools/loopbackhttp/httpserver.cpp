@@ -31,6 +31,8 @@ constexpr Millis kRequestDeadline{10000};
 // A stalled reply holds its connection at most this long.
 constexpr Millis kStallCap{60000};
 constexpr Millis kDrainCap{500};
+// Filler of a huge body goes out in pieces of this size.
+constexpr std::size_t kFillChunk = 64 * 1024;
 
 const char* reasonOf(int status)
 {
@@ -207,6 +209,12 @@ void HttpServer::clearRoutes()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _routes.clear();
+}
+
+void HttpServer::setFallback(Handler handler)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _fallback = std::move(handler);
 }
 
 void HttpServer::setObserver(Observer observer)
@@ -409,7 +417,7 @@ bool HttpServer::readRequest(int fd, HttpRequest& request, bool& malformed)
     return true;
 }
 
-HttpReply HttpServer::fileReply(const HttpRequest& request)
+HttpReply HttpServer::folderReply(const HttpRequest& request)
 {
     std::string root;
     {
@@ -440,8 +448,12 @@ HttpReply HttpServer::answer(const HttpRequest& request)
         auto found = _routes.find(request.path);
         if (found != _routes.end()) handler = found->second;
     }
+    if (!handler) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        handler = _fallback;
+    }
     if (handler) return handler(request);
-    return fileReply(request);
+    return folderReply(request);
 }
 
 void HttpServer::serve(Connection* connection)
@@ -464,20 +476,38 @@ void HttpServer::serve(Connection* connection)
 
         bool alive = reply.delay.count() <= 0 || waitQuietly(fd, reply.delay);
         if (alive) {
-            long long announced =
-                reply.contentLength >= 0 ? reply.contentLength : static_cast<long long>(reply.body.size());
+            long long announced = reply.contentLength >= 0
+                                      ? reply.contentLength
+                                      : static_cast<long long>(reply.body.size()) + std::max(0LL, reply.fillBytes);
             std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n";
             for (const auto& h : reply.headers) head += h.first + ": " + h.second + "\r\n";
-            head += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
+            if (reply.announceLength) head += "Content-Length: " + std::to_string(announced) + "\r\n";
+            head += "Connection: close\r\n\r\n";
             alive = sendAll(fd, head.data(), head.size());
 
             const std::size_t whole = request.method == "HEAD" ? 0 : reply.body.size();
             std::size_t limit = whole;
             if (reply.stallAfter >= 0) limit = std::min(limit, static_cast<std::size_t>(reply.stallAfter));
+            if (reply.resetAfter >= 0) limit = std::min(limit, static_cast<std::size_t>(reply.resetAfter));
             std::size_t piece = reply.dripBytes > 0 ? reply.dripBytes : limit;
             for (std::size_t sent = 0; alive && sent < limit; sent += piece) {
                 if (sent > 0 && reply.dripInterval.count() > 0) alive = waitQuietly(fd, reply.dripInterval);
                 if (alive) alive = sendAll(fd, reply.body.data() + sent, std::min(piece, limit - sent));
+            }
+            if (reply.resetAfter >= 0) {
+                // SO_LINGER with a zero time makes close() send a reset.
+                linger resetNow{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetNow, sizeof(resetNow));
+                close(fd);
+                --_openConnections;
+                connection->done = true;
+                return;
+            }
+            if (alive && request.method != "HEAD" && reply.fillBytes > 0) {
+                static const std::string zeros(kFillChunk, '\0');
+                for (long long left = reply.fillBytes; alive && left > 0; left -= static_cast<long long>(kFillChunk)) {
+                    alive = sendAll(fd, zeros.data(), static_cast<std::size_t>(std::min<long long>(left, kFillChunk)));
+                }
             }
             if (alive && reply.stallAfter >= 0) alive = waitQuietly(fd, kStallCap, reply.release.get());
             if (alive && reply.release && reply.release->load() && limit < whole) {

@@ -44,6 +44,11 @@ public:
     void route(const std::string& path, const HttpReply& reply);
     void route(const std::string& path, Handler handler);
     void clearRoutes();
+    // Answers every request that no route answers, in place of the folder
+    // (it may still call folderReply). An empty handler restores the folder.
+    void setFallback(Handler handler);
+    // The folder's answer to a request: the file, 404, 403 or 405.
+    HttpReply folderReply(const HttpRequest& request);
     // Called on a server thread for every answered request (for the manual tool's log).
     void setObserver(Observer observer);
 
@@ -69,7 +74,6 @@ private:
     void serve(Connection* connection);
     bool readRequest(int fd, HttpRequest& request, bool& malformed);
     HttpReply answer(const HttpRequest& request);
-    HttpReply fileReply(const HttpRequest& request);
     bool sendAll(int fd, const char* data, std::size_t size);
     bool waitQuietly(int fd, std::chrono::milliseconds span, const std::atomic<bool>* until = nullptr);
     void reapFinished();
@@ -84,6 +88,7 @@ private:
     mutable std::mutex _mutex; // guards everything below
     std::string _root;
     std::map<std::string, Handler> _routes;
+    Handler _fallback;
     Observer _observer;
     std::vector<HttpRequest> _requests;
     std::vector<std::unique_ptr<Connection>> _connections;

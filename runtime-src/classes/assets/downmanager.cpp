@@ -92,6 +92,7 @@ DownManager::DownManager() : _scheduler(cocos2d::Director::getInstance()->getSch
     hints.countOfMaxProcessingTasks = 5000;
     hints.timeoutInSeconds = s_timeoutSeconds;
     hints.tempFileNameSuffix = "temp";
+    hints.maxBodyBytes = MAX_BODY_BYTES;
     _downloader = std::make_unique<cocos2d::network::Downloader>(hints);
     _downloader->setOnFileTaskSuccess(
         [this](const cocos2d::network::DownloadTask& task) { onSuccess(task.identifier); });

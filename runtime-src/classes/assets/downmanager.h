@@ -44,6 +44,9 @@ public:
     // a loaded machine set a longer one.
     static constexpr uint32_t DEFAULT_TIMEOUT_SECONDS = 2;
     static void setTimeoutSeconds(uint32_t seconds);
+    // The largest file it downloads (update archives among them); a longer
+    // body fails the download, so a server cannot fill the disk.
+    static constexpr uint64_t MAX_BODY_BYTES = 512ull * 1024 * 1024;
 
     DownManager();
     ~DownManager();

@@ -63,6 +63,7 @@ ResourceFetcher::ResourceFetcher()
     hints.countOfMaxProcessingTasks = 5000;
     hints.timeoutInSeconds = timeoutSetting();
     hints.tempFileNameSuffix = "temp";
+    hints.maxBodyBytes = MAX_BODY_BYTES;
     _downloader = std::make_shared<cocos2d::network::Downloader>(hints);
     _downloader->setOnFileTaskSuccess([this](const DownloadTask& task) { onFetchSuccess(task); });
     _downloader->setOnTaskError([this](const DownloadTask& task, int code, int internal, const std::string& text) {
@@ -117,18 +118,43 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
     _downloader->createDownloadFileTask(base + path, target, path);
 }
 
-bool ResourceFetcher::dropDownloaded(const std::string& path)
+bool ResourceFetcher::removeDownloaded(const std::string& path, const char* caller)
 {
-    const std::string target = PathCheck::join(_root, path, "ResourceFetcher::dropDownloaded");
+    const std::string target = PathCheck::join(_root, path, caller);
     if (target.empty() || !FileUtils::getInstance()->isFileExist(target)) return false;
     UtilEx::deleteFile(target);
+    return true;
+}
+
+bool ResourceFetcher::dropDownloaded(const std::string& path)
+{
+    if (!removeDownloaded(path, "ResourceFetcher::dropDownloaded")) return false;
     cocos2d::log("ResourceFetcher::dropDownloaded %s is unusable, removed so that it is downloaded again",
-                 target.c_str());
+                 path.c_str());
+    return true;
+}
+
+bool ResourceFetcher::rejectDownloaded(const std::string& path)
+{
+    _failed[path] = true;
+    if (!removeDownloaded(path, "ResourceFetcher::rejectDownloaded")) return false;
+    cocos2d::log("ResourceFetcher::rejectDownloaded %s does not decode, removed and counted as a failed download",
+                 path.c_str());
     return true;
 }
 
 void ResourceFetcher::onFetchSuccess(const DownloadTask& task)
 {
+    // An empty 200 is no file: kept, it would be found by every later run
+    // and never asked for again.
+    if (FileUtils::getInstance()->getFileSize(task.storagePath) <= 0) {
+        cocos2d::log("ResourceFetcher::onFetchSuccess %s came empty, counted as a failed download",
+                     task.identifier.c_str());
+        UtilEx::deleteFile(task.storagePath);
+        _failed[task.identifier] = true;
+        finish(task.identifier, false);
+        return;
+    }
     finish(task.identifier, true);
 }
 

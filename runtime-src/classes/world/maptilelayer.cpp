@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "assets/cachemanager.h"
+#include "assets/loadevent.h"
 #include "assets/resourcefetcher.h"
 #include "cocos2d.h"
 #include "world/pixesmap.h"
@@ -24,6 +25,11 @@ MapTileLayer::MapTileLayer(PixesMap* map, int, int) : _map(map)
 
 MapTileLayer::~MapTileLayer()
 {
+    // Loads still under way must not call a layer that is gone.
+    for (auto& loading : _loading) {
+        loading.second->setActive(false);
+        loading.second->release();
+    }
     for (Sprite* sprite : _pool) sprite->release();
     for (Sprite* sprite : _inUse) sprite->release();
 }
@@ -87,6 +93,7 @@ std::string MapTileLayer::pictureFor(int column, int row) const
 bool MapTileLayer::place(int column, int row)
 {
     const std::string name = pictureFor(column, row);
+    if (_undecodable.count(name)) return false;
     if (!cocos2d::FileUtils::getInstance()->isFileExist(name)) {
         ResourceFetcher::getInstance()->fetch(name, nullptr);
         return false;
@@ -94,7 +101,7 @@ bool MapTileLayer::place(int column, int row)
     CacheManager* cache = CacheManager::getInstance();
     cocos2d::Texture2D* texture = cache->getTexture(name);
     if (!texture) {
-        cache->asyncLoad(name, false);
+        requestTexture(name);
         return false;
     }
 
@@ -118,4 +125,30 @@ bool MapTileLayer::place(int column, int row)
     _inUse.push_back(sprite);
     _loaded[size_t(row) * _columns + size_t(column)] = 1;
     return true;
+}
+
+void MapTileLayer::requestTexture(const std::string& name)
+{
+    if (_loading.count(name)) return;
+    LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
+        name, [this](const std::string& path, cocos2d::Texture2D* texture) { onTextureLoaded(path, texture); }, false);
+    // None: the texture was handed over at once, or the file went away.
+    if (!event) return;
+    event->setActive(true);
+    event->retain();
+    _loading[name] = event;
+}
+
+void MapTileLayer::onTextureLoaded(const std::string& name, cocos2d::Texture2D* texture)
+{
+    auto loading = _loading.find(name);
+    if (loading != _loading.end()) {
+        loading->second->release();
+        _loading.erase(loading);
+    }
+    // A texture is placed by a later frame; a file that went away is fetched again.
+    if (texture || !cocos2d::FileUtils::getInstance()->isFileExist(name)) return;
+    _undecodable.insert(name);
+    ResourceFetcher::getInstance()->rejectDownloaded(name);
+    cocos2d::log("MapTileLayer::updateView %s does not decode and is not loaded again", name.c_str());
 }

@@ -7,16 +7,24 @@
 //
 // Tile (column c, row r) covers map pixels from (c * gridW, r * gridH) counted
 // from the map's top-left corner; its sprite is anchored top-left at engine
-// position (c * gridW, PixesHeight - r * gridH). Main thread only.
+// position (c * gridW, PixesHeight - r * gridH).
+//
+// A tile picture that does not decode is not loaded again while the layer
+// lives: a downloaded one is removed and its path marked failed in the
+// fetcher, as a failed download is. Main thread only.
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace cocos2d {
 class Sprite;
-}
+class Texture2D;
+} // namespace cocos2d
 
+class LoadEvent;
 class PixesMap;
 
 class MapTileLayer
@@ -49,6 +57,8 @@ private:
     void recycle(int c0, int r0);
     std::string pictureFor(int column, int row) const;
     bool place(int column, int row);
+    void requestTexture(const std::string& name);
+    void onTextureLoaded(const std::string& name, cocos2d::Texture2D* texture);
 
     PixesMap* _map;
     unsigned _columns = 0;
@@ -58,4 +68,8 @@ private:
     unsigned _windowRows = 0;
     std::vector<cocos2d::Sprite*> _inUse;
     std::vector<cocos2d::Sprite*> _pool;
+    // Texture loads under way, one retained active event per picture.
+    std::unordered_map<std::string, LoadEvent*> _loading;
+    // Pictures whose texture load ended without a texture.
+    std::unordered_set<std::string> _undecodable;
 };

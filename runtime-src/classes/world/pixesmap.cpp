@@ -113,6 +113,9 @@ void PixesMap::onMapFetched(bool present, const std::string& file, const Complet
             cocos2d::log("PixesMap::InitMap cannot read %s", mapPath(file).c_str());
         }
     }
+    // A downloaded map that cannot be read is not kept for later runs: it
+    // counts as a failed download, and a healthy server is asked again next run.
+    if (present && !loaded) ResourceFetcher::getInstance()->rejectDownloaded(mapPath(file));
     // The completion may delete this map: nothing of it is touched afterwards.
     if (completion) completion(loaded);
 }
@@ -209,7 +212,10 @@ void PixesMap::attach(cocos2d::Node* layer)
 void PixesMap::onMinimapFetched(const std::string& file)
 {
     cocos2d::Sprite* backdrop = cocos2d::Sprite::create(file);
-    if (!backdrop) return;
+    if (!backdrop) {
+        ResourceFetcher::getInstance()->rejectDownloaded(file);
+        return;
+    }
     const cocos2d::Size size = backdrop->getContentSize();
     if (size.width <= 0.0f || size.height <= 0.0f) return;
     backdrop->setAnchorPoint(cocos2d::Vec2::ZERO);
