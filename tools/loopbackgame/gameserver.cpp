@@ -105,11 +105,19 @@ void GameServer::stop()
     _listenFd = _wakePipe[0] = _wakePipe[1] = -1;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        for (auto& record : _records) record.open = false;
+        for (auto& record : _records) {
+            if (record.open) record.closedMs = sinceStartMs();
+            record.open = false;
+        }
         _commandsDone = _commandsGiven;
     }
     _changed.notify_all();
     _running = false;
+}
+
+int64_t GameServer::sinceStartMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - _startedAt).count();
 }
 
 void GameServer::wake()
@@ -272,6 +280,7 @@ void GameServer::acceptClients()
             std::lock_guard<std::mutex> lock(_mutex);
             client->record = _records.size();
             _records.emplace_back();
+            _records.back().openedMs = sinceStartMs();
         }
         _changed.notify_all();
         _clients.push_back(std::move(client));
@@ -397,6 +406,7 @@ void GameServer::parseInbox(Client& client)
         replies.insert(replies.end(), answers.begin(), answers.end());
         if (heartbeat) {
             ++record.heartbeats;
+            record.heartbeatMs.push_back(sinceStartMs());
             continue;
         }
         record.frames.push_back(std::move(payload));
@@ -451,12 +461,16 @@ void GameServer::advanceScript(Client& client)
             // One jump per pass, so a cycle without delays cannot hold the server thread.
             client.step = std::min(step.target, steps.size());
             client.stepStart = now;
+            ++_records[client.record].stepsPlayed;
             lock.unlock();
             writeTo(client);
             return;
-        case SessionScript::Kind::Stall:
+        case SessionScript::Kind::Stall: {
             client.stallUntil = now + std::chrono::milliseconds(step.delayMs);
+            const int64_t from = sinceStartMs();
+            _records[client.record].stallsMs.emplace_back(from, from + step.delayMs);
             break;
+        }
         case SessionScript::Kind::Expect: {
             const auto& frames = _records[client.record].frames;
             bool met = false;
@@ -478,6 +492,7 @@ void GameServer::advanceScript(Client& client)
         }
         }
         ++client.step;
+        ++_records[client.record].stepsPlayed;
         client.stepStart = std::max(now, client.stallUntil);
         lock.unlock();
         writeTo(client);
@@ -496,6 +511,7 @@ void GameServer::beginClose(Client& client)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _records[client.record].open = false;
+        _records[client.record].closedMs = sinceStartMs();
     }
     _changed.notify_all();
 }
@@ -508,8 +524,10 @@ void GameServer::closeClient(Client& client, bool byPeer)
     client.closed = true;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _records[client.record].open = false;
-        if (byPeer) _records[client.record].closedByClient = true;
+        auto& record = _records[client.record];
+        record.open = false;
+        if (record.closedMs < 0) record.closedMs = sinceStartMs();
+        if (byPeer) record.closedByClient = true;
     }
     _changed.notify_all();
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "loopbackgame/sessionscript.h"
@@ -37,6 +39,15 @@ struct GameConnectionRecord {
     bool badFrame = false;
     bool closedByClient = false;
     bool open = true;
+    // Milliseconds since the server started: when the client connected, when
+    // the connection ended (-1 while open), when each heartbeat arrived, and
+    // the stretches in which the script stalled the connection (nothing read).
+    int64_t openedMs = 0;
+    int64_t closedMs = -1;
+    std::vector<int64_t> heartbeatMs;
+    std::vector<std::pair<int64_t, int64_t>> stallsMs;
+    // Script steps played so far (a Repeat jump counts as one).
+    size_t stepsPlayed = 0;
 };
 
 class GameServer {
@@ -100,8 +111,10 @@ private:
     void beginClose(Client& client);
     void closeClient(Client& client, bool byPeer);
     void wake();
+    int64_t sinceStartMs() const;
 
     WireCodec _codec;
+    std::chrono::steady_clock::time_point _startedAt = std::chrono::steady_clock::now();
     std::atomic<bool> _running{false};
     std::atomic<bool> _stopping{false};
     int _listenFd = -1;

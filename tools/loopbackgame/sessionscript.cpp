@@ -64,6 +64,12 @@ SessionScript& SessionScript::close(int delayMs)
     return *this;
 }
 
+SessionScript& SessionScript::tag(int label)
+{
+    if (!_steps.empty()) _steps.back().tag = label;
+    return *this;
+}
+
 SessionScript& SessionScript::repeatFrom(size_t step, int delayMs)
 {
     Step repeat;

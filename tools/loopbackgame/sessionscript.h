@@ -31,6 +31,8 @@ public:
         int16_t code = 0;
         int timeoutMs = 0;
         size_t target = 0;
+        // A label of the caller's (the hostile session's kind of damage); -1: none.
+        int tag = -1;
     };
 
     SessionScript& send(const Bytes& payload, int delayMs = 0);
@@ -40,6 +42,8 @@ public:
     SessionScript& expect(int16_t code, int timeoutMs = 10000);
     SessionScript& stall(int ms);
     SessionScript& close(int delayMs = 0);
+    // Labels the step added last (nothing when there is none).
+    SessionScript& tag(int label);
     // After delayMs, plays the steps from index step on again, for ever.
     SessionScript& repeatFrom(size_t step, int delayMs = 0);
     // Each message with this code (the first 16 bits of a frame) gets these
