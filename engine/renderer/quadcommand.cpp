@@ -11,7 +11,7 @@ void QuadCommand::init(float globalZOrder, Texture2D* texture, GLProgram* progra
     _blendFunc = blendFunc;
     _quads = quads;
     _quadCount = quads ? quadCount : 0;
-    _modelView = modelView;
+    _modelView = &modelView;
     _owner = owner;
 }
 

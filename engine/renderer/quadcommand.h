@@ -1,9 +1,9 @@
 #pragma once
 // One piece of drawing handed to the renderer: textured quads (or plain
 // coloured ones when the texture is null) in the node's own space, with the
-// program and blend function they are drawn with. The renderer copies and
-// transforms the quads when the command is added, so a command may be a
-// member of its node and reused every frame.
+// program and blend function they are drawn with. The renderer writes the
+// quads, transformed, into the frame's vertices when the command is added,
+// so a command may be a member of its node and reused every frame.
 
 #include <sys/types.h>
 
@@ -21,8 +21,10 @@ class QuadCommand {
 public:
     QuadCommand() = default;
 
-    // `quads` must stay valid until Renderer::addCommand returns. `owner`
-    // (optional) is the node that drew, kept in the headless records.
+    // `quads` and `modelView` are not copied: they must stay valid until
+    // Renderer::addCommand returns (a node passes its own quads and
+    // transform). `owner` (optional) is the node that drew, kept in the
+    // headless records.
     void init(float globalZOrder, Texture2D* texture, GLProgram* program, const BlendFunc& blendFunc,
               const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView, Node* owner = nullptr);
 
@@ -32,7 +34,7 @@ public:
     const BlendFunc& getBlendType() const { return _blendFunc; }
     const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     ssize_t getQuadCount() const { return _quadCount; }
-    const Mat4& getModelView() const { return _modelView; }
+    const Mat4& getModelView() const { return _modelView ? *_modelView : Mat4::IDENTITY; }
     Node* getOwner() const { return _owner; }
 
 private:
@@ -42,7 +44,7 @@ private:
     BlendFunc _blendFunc;
     const V3F_C4B_T2F_Quad* _quads = nullptr;
     ssize_t _quadCount = 0;
-    Mat4 _modelView;
+    const Mat4* _modelView = nullptr;
     Node* _owner = nullptr;
 };
 

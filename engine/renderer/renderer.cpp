@@ -13,14 +13,17 @@ namespace cocos2d {
 
 namespace {
 
-inline void transformVertex(const float* m, V3F_C4B_T2F& v)
+// Writes the vertex transformed by the column-major matrix m.
+inline void transformVertex(const float* m, const V3F_C4B_T2F& in, V3F_C4B_T2F& out)
 {
-    const float x = v.vertices.x;
-    const float y = v.vertices.y;
-    const float z = v.vertices.z;
-    v.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-    v.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-    v.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    const float x = in.vertices.x;
+    const float y = in.vertices.y;
+    const float z = in.vertices.z;
+    out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+    out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+    out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    out.colors = in.colors;
+    out.texCoords = in.texCoords;
 }
 
 struct Box {
@@ -72,33 +75,36 @@ void Renderer::addCommand(QuadCommand* command)
 {
     if (!command || command->getQuadCount() <= 0 || !command->getQuads()) return;
     const auto count = static_cast<size_t>(command->getQuadCount());
+    // The quads are written once, transformed, at the end of the frame's
+    // vertices; the array keeps its capacity from frame to frame.
     const size_t first = _quads.size();
-    _quads.insert(_quads.end(), command->getQuads(), command->getQuads() + count);
-
+    _quads.resize(first + count);
     const float* m = command->getModelView().m;
+    const V3F_C4B_T2F_Quad* in = command->getQuads();
+    V3F_C4B_T2F_Quad* out = _quads.data() + first;
     Box box{0.0f, 0.0f, 0.0f, 0.0f};
-    for (size_t i = first; i < first + count; ++i) {
-        V3F_C4B_T2F_Quad& q = _quads[i];
-        transformVertex(m, q.tl);
-        transformVertex(m, q.bl);
-        transformVertex(m, q.tr);
-        transformVertex(m, q.br);
-        if (i == first) box = Box{q.tl.vertices.x, q.tl.vertices.y, q.tl.vertices.x, q.tl.vertices.y};
+    for (size_t i = 0; i < count; ++i) {
+        V3F_C4B_T2F_Quad& q = out[i];
+        transformVertex(m, in[i].tl, q.tl);
+        transformVertex(m, in[i].bl, q.bl);
+        transformVertex(m, in[i].tr, q.tr);
+        transformVertex(m, in[i].br, q.br);
+        if (i == 0) box = Box{q.tl.vertices.x, q.tl.vertices.y, q.tl.vertices.x, q.tl.vertices.y};
         box.add(q.tl.vertices);
         box.add(q.bl.vertices);
         box.add(q.tr.vertices);
         box.add(q.br.vertices);
     }
     const Rect worldBox(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
-    bool opaque = command->getTexture() && command->getTexture()->isOpaque();
-    for (size_t i = first; opaque && i < first + count; ++i) {
-        const V3F_C4B_T2F_Quad& q = _quads[i];
-        opaque = q.tl.colors.a == 255 && q.bl.colors.a == 255 && q.tr.colors.a == 255 && q.br.colors.a == 255;
-    }
     if (!isVisibleInWorld(worldBox)) {
         _quads.resize(first);
         ++_culled;
         return;
+    }
+    bool opaque = command->getTexture() && command->getTexture()->isOpaque();
+    for (size_t i = first; opaque && i < first + count; ++i) {
+        const V3F_C4B_T2F_Quad& q = _quads[i];
+        opaque = q.tl.colors.a == 255 && q.bl.colors.a == 255 && q.tr.colors.a == 255 && q.br.colors.a == 255;
     }
 
     const float globalZ = command->getGlobalZOrder();
@@ -129,38 +135,39 @@ void Renderer::addCommand(QuadCommand* command)
 void Renderer::render()
 {
     ++_renderCount;
-    if (_needsZSort) {
-        // Stable: equal global z values keep the draw pass order.
-        std::vector<size_t> order(_commands.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-            return _commands[a].globalZOrder < _commands[b].globalZOrder;
-        });
-        std::vector<Entry> sorted;
-        sorted.reserve(_commands.size());
-        _orderedQuads.reserve(_quads.size());
-        for (size_t index : order) {
-            Entry entry = _commands[index];
-            const size_t newFirst = _orderedQuads.size();
-            _orderedQuads.insert(_orderedQuads.end(), _quads.begin() + static_cast<ptrdiff_t>(entry.firstQuad),
-                                 _quads.begin() + static_cast<ptrdiff_t>(entry.firstQuad + entry.quadCount));
-            entry.firstQuad = newFirst;
-            sorted.push_back(entry);
-        }
-        _commands.swap(sorted);
-        _quads.swap(_orderedQuads);
-        _orderedQuads.clear();
-        if (_records.size() == order.size()) {
-            std::vector<Record> records;
-            records.reserve(_records.size());
-            for (size_t index : order) records.push_back(std::move(_records[index]));
-            _records.swap(records);
-        }
-        _needsZSort = false;
-    }
-
+    if (_needsZSort) orderByGlobalZ();
     batchCommands();
     _rendered = true;
+}
+
+void Renderer::orderByGlobalZ()
+{
+    // Stable: equal global z values keep the draw pass order. Only frames
+    // with a command off global z 0 come here; the buffers are kept for the
+    // next such frame.
+    _order.resize(_commands.size());
+    std::iota(_order.begin(), _order.end(), 0);
+    std::stable_sort(_order.begin(), _order.end(),
+                     [this](uint32_t a, uint32_t b) { return _commands[a].globalZOrder < _commands[b].globalZOrder; });
+    _orderedCommands.clear();
+    _orderedQuads.clear();
+    _orderedQuads.reserve(_quads.size());
+    for (uint32_t index : _order) {
+        Entry entry = _commands[index];
+        const size_t newFirst = _orderedQuads.size();
+        _orderedQuads.insert(_orderedQuads.end(), _quads.begin() + static_cast<ptrdiff_t>(entry.firstQuad),
+                             _quads.begin() + static_cast<ptrdiff_t>(entry.firstQuad + entry.quadCount));
+        entry.firstQuad = newFirst;
+        _orderedCommands.push_back(entry);
+    }
+    _commands.swap(_orderedCommands);
+    _quads.swap(_orderedQuads);
+    if (_records.size() == _order.size()) {
+        _orderedRecords.clear();
+        for (uint32_t index : _order) _orderedRecords.push_back(std::move(_records[index]));
+        _records.swap(_orderedRecords);
+    }
+    _needsZSort = false;
 }
 
 GLProgram* Renderer::programFor(GLProgram* program, Texture2D* texture)

@@ -2,18 +2,20 @@
 // The renderer: the draw pass hands it commands in scene order and it turns
 // them into one command list per frame.
 //
-// Each added command is culled against the visible rectangle (a quad wholly
-// outside it is dropped), transformed into world space and appended to one
-// vertex array: the frame's vertices, which the GL view streams into one
-// vertex buffer. render() orders the commands by global z (stable: equal
-// values keep the scene order, so global z 0 is the draw pass order) and
-// batches consecutive quads that share program and blend function. A batch
-// holds up to the texture slot limit of different textures; every vertex
-// carries the slot of its texture, from which the program picks the sampler.
-// So a batch breaks on a change of program or blend function, or when a new
-// texture finds every slot taken, never on the texture alone, and painter's
-// order is kept exactly. One batch is one draw call. The view then submits
-// the batches (the GL view draws them; the headless view keeps them), and
+// Each added command's quads are written once, transformed into world space,
+// at the end of one vertex array (its capacity kept from frame to frame), and
+// dropped again when they lie wholly outside the visible rectangle: the
+// frame's vertices, which the GL view streams into one vertex buffer.
+// render() orders the commands by global z (stable: equal values keep the
+// scene order, so global z 0 is the draw pass order; only a frame with other
+// values moves quads) and batches consecutive quads that share program and
+// blend function. A batch holds up to the texture slot limit of different
+// textures; every vertex carries the slot of its texture, from which the
+// program picks the sampler. So a batch breaks on a change of program or
+// blend function, or when a new texture finds every slot taken, never on the
+// texture alone, and painter's order is kept exactly. One batch is one draw
+// call. The view then submits the batches (the GL view draws them; the
+// headless view keeps them), and
 // every command leaves a record (texture key, world quad, colour, opacity,
 // program, blend) so that scene tests can assert on what was drawn. Lists,
 // records and counters stay readable until the next clear().
@@ -134,6 +136,8 @@ public:
 
 private:
     void batchCommands();
+    // Puts the commands, their quads and records in global z order.
+    void orderByGlobalZ();
     // Gives the batch's textures slots in the order of their kind.
     void orderSlotsByKind(Batch& batch);
     // The program a command's quads are drawn with (see Batch::program).
@@ -153,7 +157,11 @@ private:
 
     std::vector<Entry> _commands;
     std::vector<V3F_C4B_T2F_Quad> _quads;
+    // Scratch of orderByGlobalZ, kept between frames.
+    std::vector<uint32_t> _order;
+    std::vector<Entry> _orderedCommands;
     std::vector<V3F_C4B_T2F_Quad> _orderedQuads;
+    std::vector<Record> _orderedRecords;
     std::vector<Batch> _batches;
     std::vector<float> _slots;
     std::vector<Record> _records;

@@ -61,6 +61,37 @@ TEST_F(DrawTest, GlobalZOrderSortsTheListStably)
     EXPECT_EQ(renderer()->getBatches().size(), 1u) << "same state, so still one batch";
 }
 
+TEST_F(DrawTest, SortedFramesInARowEachDrawOnlyTheirOwnQuadsInOrder)
+{
+    // The sort reuses its buffers from frame to frame: neither an earlier
+    // sorted frame's quads nor its order may leak into the next frame.
+    Texture2D* texture = solidTexture(4, 4, Color4B::WHITE);
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) scene->addChild(named(texture, names[i], Vec2(100.0f + 10.0f * float(i), 100)));
+    const auto firstX = [this] { return renderer()->getVertices().front().bl.vertices.x; };
+
+    scene->getChildByName("d")->setGlobalZOrder(-1.0f);
+    frame();
+    EXPECT_EQ(drawnNames(), (std::vector<std::string>{"d", "a", "b", "c"}));
+    EXPECT_EQ(renderer()->getVertices().size(), 4u);
+    EXPECT_FLOAT_EQ(firstX(), 128.0f);
+
+    scene->getChildByName("d")->setGlobalZOrder(0.0f);
+    scene->getChildByName("b")->setGlobalZOrder(-2.0f);
+    scene->getChildByName("b")->setPositionY(300.0f);
+    frame();
+    EXPECT_EQ(drawnNames(), (std::vector<std::string>{"b", "a", "c", "d"}));
+    ASSERT_EQ(renderer()->getVertices().size(), 4u);
+    EXPECT_FLOAT_EQ(firstX(), 108.0f);
+    EXPECT_FLOAT_EQ(renderer()->getVertices().front().bl.vertices.y, 298.0f);
+
+    scene->getChildByName("b")->setGlobalZOrder(0.0f);
+    frame();
+    EXPECT_EQ(drawnNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    ASSERT_EQ(renderer()->getVertices().size(), 4u);
+    EXPECT_FLOAT_EQ(firstX(), 98.0f);
+}
+
 TEST_F(DrawTest, BatchesBreakOnProgramBlendAndFullSlotsNeverOnTheTextureAlone)
 {
     // Nine textures, one more than a batch's slots; held here: each case
