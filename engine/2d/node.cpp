@@ -31,6 +31,20 @@ void releaseAll(const std::vector<Node*>& nodes)
     for (Node* node : nodes) node->release();
 }
 
+// Starts loading what a node's visit reads first (its children and order,
+// flags, position and transforms: the first four cache lines) while the
+// sibling before it is visited. A world frame walks tens of thousands of
+// nodes spread over the heap, and without this most of the walk waits for
+// memory.
+inline void prefetchForVisit(const Node* node)
+{
+    const char* bytes = reinterpret_cast<const char*>(node);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+    __builtin_prefetch(bytes + 192);
+}
+
 GLubyte modulate(GLubyte value, GLubyte by)
 {
     return static_cast<GLubyte>(static_cast<float>(value) * static_cast<float>(by) / 255.0f);
@@ -568,15 +582,20 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         draw(renderer, _modelViewTransform, flags);
         return;
     }
+    prefetchForVisit(_children.at(0));
     sortAllChildren();
     ssize_t i = 0;
     for (; i < _children.size(); ++i) {
         Node* child = _children.at(i);
         if (child->_localZOrder >= 0) break;
+        if (i + 1 < _children.size()) prefetchForVisit(_children.at(i + 1));
         child->visit(renderer, _modelViewTransform, flags);
     }
     draw(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    for (; i < _children.size(); ++i) {
+        if (i + 1 < _children.size()) prefetchForVisit(_children.at(i + 1));
+        _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    }
 }
 
 void Node::setGLProgram(GLProgram* glProgram)

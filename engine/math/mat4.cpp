@@ -74,11 +74,18 @@ Mat4 Mat4::orthographic(float left, float right, float bottom, float top, float 
 
 Mat4 Mat4::operator*(const Mat4& o) const
 {
-    Mat4 r = ZERO;
+    // Each column of the product is a sum of this matrix's columns weighted
+    // by the other's column: four independent rows the compiler keeps in one
+    // vector register. The terms add in the same order as a row-by-column
+    // dot product, so the result is the same to the bit.
+    Mat4 r;
     for (int col = 0; col < 4; ++col) {
+        const float* b = o.m + col * 4;
         for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += m[k * 4 + row] * o.m[col * 4 + k];
+            float sum = m[row] * b[0];
+            sum += m[4 + row] * b[1];
+            sum += m[8 + row] * b[2];
+            sum += m[12 + row] * b[3];
             r.m[col * 4 + row] = sum;
         }
     }
