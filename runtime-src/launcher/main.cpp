@@ -116,6 +116,9 @@ int main(int argc, char** argv)
     }
     Director* director = Director::getInstance();
     director->setOpenGLView(view);
+    // The draw records are for tests that inspect a frame; nothing in the
+    // running client reads them, and each costs a record and two strings.
+    director->getRenderer()->setRecordsEnabled(false);
     director->setAnimationInterval(1.0f / 60.0f);
     log("Quenmar: window %dx%d \"%s\"", static_cast<int>(frame.width), static_cast<int>(frame.height),
         title.c_str());
