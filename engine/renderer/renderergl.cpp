@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kRing = 3;
 constexpr int kSlots = Renderer::MAX_TEXTURE_SLOTS;
+// The most quads one draw call takes: their vertices are numbered by 16-bit
+// indices. A longer batch is drawn in parts.
+constexpr size_t kQuadsPerDraw = 65536 / 4;
 
 // The GL objects of one context.
 struct ContextState {
@@ -72,59 +75,84 @@ ContextState* currentState()
     return &s_state;
 }
 
-// Two triangles per quad over the corners tl, bl, tr, br, for at least
-// `quads` quads (grown by doubling).
+// Two triangles per quad over the corners tl, bl, tr, br, in 16-bit indices
+// for at least `quads` quads and at most kQuadsPerDraw (grown by doubling).
 void ensureIndices(ContextState& state, size_t quads)
 {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, state.indexBuffer);
+    quads = std::min(quads, kQuadsPerDraw);
     if (state.indexQuads >= quads) return;
     size_t capacity = std::max<size_t>(state.indexQuads * 2, 1024);
     while (capacity < quads) capacity *= 2;
-    std::vector<GLuint> indices;
+    capacity = std::min(capacity, kQuadsPerDraw);
+    std::vector<GLushort> indices;
     indices.reserve(capacity * 6);
     for (size_t i = 0; i < capacity; ++i) {
-        const auto base = static_cast<GLuint>(i * 4);
-        for (GLuint corner : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(base + corner);
+        const auto base = static_cast<GLushort>(i * 4);
+        for (GLushort corner : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<GLushort>(base + corner));
     }
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
                  GL_STATIC_DRAW);
     state.indexQuads = capacity;
 }
 
-// Writes the frame's vertices, then their slots, into the next buffer of the
-// ring and points the attributes at them.
+// Writes the frame's vertices into the next buffer of the ring, each with its
+// texture slot in place of its z coordinate: the quads are flat (z 0, and the
+// position attribute reads x and y only), so one interleaved stream carries
+// the slot and no second stream is written. The buffer is mapped and written
+// once; a buffer of the ring is never one the frame before used, so the
+// driver need not wait for it nor make new storage.
 void streamVertices(ContextState& state, const Renderer& renderer)
 {
     const auto& quads = renderer.getVertices();
     const auto& slots = renderer.getVertexSlots();
-    const size_t vertexBytes = quads.size() * sizeof(V3F_C4B_T2F_Quad);
-    const size_t slotBytes = slots.size() * sizeof(float);
+    const size_t vertexCount = quads.size() * 4;
+    const size_t bytes = quads.size() * sizeof(V3F_C4B_T2F_Quad);
     const int index = state.next;
     state.next = (state.next + 1) % kRing;
     glBindBuffer(GL_ARRAY_BUFFER, state.vertexBuffers[index]);
-    if (state.vertexCapacity[index] < vertexBytes + slotBytes) {
+    if (state.vertexCapacity[index] < bytes) {
         size_t capacity = std::max<size_t>(state.vertexCapacity[index] * 2, 64 * 1024);
-        while (capacity < vertexBytes + slotBytes) capacity *= 2;
+        while (capacity < bytes) capacity *= 2;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
         state.vertexCapacity[index] = capacity;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), quads.data());
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexBytes), static_cast<GLsizeiptr>(slotBytes),
-                    slots.data());
+    void* mapped = GLEW_ARB_map_buffer_range ? glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT)
+                                             : glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+    const V3F_C4B_T2F* source = quads.empty() ? nullptr : &quads.front().tl;
+    if (mapped) {
+        auto* target = static_cast<V3F_C4B_T2F*>(mapped);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            target[v] = source[v];
+            target[v].vertices.z = slots[v];
+        }
+        if (glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE) return;
+        log("RendererGL::drawBatches: the vertex buffer was lost while mapped; writing it again");
+    }
+    // Without a mapping the same vertices go through a copy.
+    std::vector<V3F_C4B_T2F> copy(source, source + vertexCount);
+    for (size_t v = 0; v < vertexCount; ++v) copy[v].vertices.z = slots[v];
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), copy.data());
+}
 
+// Points the attributes at the vertices from quad `firstQuad` on, so 16-bit
+// indices from 0 reach them.
+void pointAttributes(size_t firstQuad)
+{
     const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
-    const auto at = [](size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); };
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_SLOT);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+    const size_t base = firstQuad * sizeof(V3F_C4B_T2F_Quad);
+    const auto at = [base](size_t offset) {
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(base + offset));
+    };
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           at(offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(V3F_C4B_T2F, texCoords)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_SLOT, 1, GL_FLOAT, GL_FALSE, sizeof(float), at(vertexBytes));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_SLOT, 1, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(V3F_C4B_T2F, vertices) + offsetof(Vec3, z)));
 }
 
 } // namespace
@@ -157,6 +185,10 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
     glEnable(GL_BLEND);
     streamVertices(*state, renderer);
     ensureIndices(*state, renderer.getVertices().size());
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_SLOT);
 
     // What this pass has set; texture uploads between frames bind on unit 0,
     // so nothing is assumed from an earlier frame.
@@ -218,8 +250,11 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
             glBindTexture(GL_TEXTURE_2D, names[slot]);
             bound[slot] = names[slot];
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.firstQuad * 6 * sizeof(GLuint))));
+        for (size_t done = 0; done < batch.quadCount; done += kQuadsPerDraw) {
+            const size_t quads = std::min(kQuadsPerDraw, batch.quadCount - done);
+            pointAttributes(batch.firstQuad + done);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT, nullptr);
+        }
     }
 
     glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
