@@ -261,5 +261,27 @@ std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
         for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
         out << "Classes of the API list that the client does not register yet: " << names << ".\n";
     }
+    out << "\n## Notes\n\n"
+        << "### Removing from inside a callback\n\n"
+           "A script function the client calls from the middle of its own work (a script event, a function called "
+           "by name) may remove anything the API removes: ghosts (`GhostManager:remPixesGhost`, "
+           "`remAllPixesGhost`, `NetClient:remNetGhostByID`, `remAllNetGhost`) and the map "
+           "(`NetClient:changeMap`, `initClient`). What it removes is gone at once: no query or `foreachGhosts` "
+           "finds it, nothing of it is drawn, its userdata raises the invalid-'cobj' error, and the client's "
+           "work that called the script stops for it. Its memory is freed when the frame ends.\n\n"
+        << "### Records kept by world objects\n\n"
+           "A world object keeps the `NetGhost` it reads for as long as it lives: records are shared by their "
+           "holders, and the last holder to let go frees one.\n\n"
+           "- A record the client holds is shared with each world object made for it: a ghost of "
+           "`GhostManager:addPixesGhost` (of the client's manager or one the script made) and an object of `new` "
+           "of `PixesGhost`, `PixesItem`, `PixesAvatar` or `PixesMainAvatar`. Once the client removes it, the "
+           "script's userdata of it raises the invalid-'cobj' error, while the objects still read it.\n"
+           "- A record the script made with `new` and hands to `GhostManager:addPixesGhost` becomes shared when "
+           "a ghost is made for it: the script's collector no longer frees it, and the script holds a share for "
+           "as long as it keeps the record. Handed to `new` of a world object class it stays the script's, and "
+           "the object keeps it from being collected. `NetClient:addNetGhost` takes a record the script made "
+           "over and refuses any other.\n"
+           "- `GhostManager:addPixesGhost` refuses, with a log line, a record that is neither shared nor the "
+           "script's: its owner could free it under the ghost.\n";
     return out.str();
 }

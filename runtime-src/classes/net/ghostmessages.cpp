@@ -159,8 +159,6 @@ void GhostMessages::ownRole(NetClient& client, ByteArray& msg)
     record->setNetAttr(NetGhost::ATTR_NAME, msg.readString());
     record->setNetAttr(35, msg.readString());
     const uint32_t id = msg.readUInt();
-    client.mainId = id;
-    client.mainGhost = record.get();
     record->setNetAttr(NetGhost::ATTR_ID, int(id));
     readInts(*record, msg, {7, 8, 9, 2, 3, 5, 60, 59, 61, 62, 63, 64, 65, 4});
     record->setNetAttr(NetGhost::ATTR_DIR, NetClient::wireDirection(record->NetAttr(NetGhost::ATTR_DIR).asInt()));
@@ -171,6 +169,11 @@ void GhostMessages::ownRole(NetClient& client, ByteArray& msg)
     readInts(*record, msg, {14, 15, 16, 24, 25});
     record->setNetAttr(34, msg.readString());
     readInts(*record, msg, {19, 20, 21, 27});
+    // A script reached from the removal above may have filed a record under
+    // the id: that one stays and this one is dropped.
+    if (client.getGhostByID(id)) return;
+    client.mainId = id;
+    client.mainGhost = record.get();
     client.addNetGhost(record.release(), id);
 }
 
@@ -201,10 +204,10 @@ void GhostMessages::announce(NetClient& client, ByteArray& msg)
     record->setNetAttr(23, int(msg.readUByte()));
     readInts(*record, msg, {44, 27, 50, 54, 55, 56, 57, 58, 60, 61, 62, 63, 64, 65});
     record->setNetAttr(11, msg.readFloat());
-    NetGhost* raw = record.get();
-    client.addNetGhost(raw, id);
-    // A present id keeps its record; the new one is dropped.
-    if (client.getGhostByID(id) == raw) record.release();
+    // A present id keeps its record; the new one is dropped. Decided before
+    // the client files it: the scripts its world object calls may remove it.
+    if (client.getGhostByID(id)) return;
+    client.addNetGhost(record.release(), id);
 }
 
 void GhostMessages::leave(NetClient& client, ByteArray& msg)
@@ -347,6 +350,8 @@ void GhostMessages::points(NetClient& client, ByteArray& msg)
     if (record->NetAttr(NetGhost::ATTR_DEAD).asBool() && hp > 0.0) {
         record->setNetAttr(NetGhost::ATTR_DEAD, false);
         if (avatar) avatar->handleNotifyRelive();
+        // The scripts the revival reached may have removed it.
+        avatar = avatarOf(id);
     }
     if (avatar && (hpChange > 0.0 || mpChange > 0)) {
         // Shown as an int: a 64-bit change is clamped into its range.

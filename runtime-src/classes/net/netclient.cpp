@@ -5,6 +5,7 @@
 
 #include "cocos2d.h"
 #include "core/bytearray.h"
+#include "core/deferreddelete.h"
 #include "core/luaeventlistener.h"
 #include "core/systemutil.h"
 #include "net/ghostmessages.h"
@@ -54,6 +55,14 @@ NetClient::~NetClient()
         const PixesGhost* object = manager->getPixesGhostByID(id);
         if (object && object->getNetGhost() == entry.second.get()) manager->remPixesGhost(id);
     }
+    for (auto& entry : ghosts) DeferredDelete::dispose(std::move(entry.second));
+}
+
+void NetClient::retireMap(std::unique_ptr<PixesMap> old)
+{
+    if (!old) return;
+    old->detach();
+    DeferredDelete::dispose(std::move(old));
 }
 
 void NetClient::initClient()
@@ -62,9 +71,9 @@ void NetClient::initClient()
     mainId = 0;
     frameCounter = 0;
     for (int& attr : clientAttr) attr = 0;
-    map.reset();
+    retireMap(std::move(map));
     // A load still running belongs to the old connection.
-    loadingMap.reset();
+    retireMap(std::move(loadingMap));
     ++enterMapGeneration;
     mainGhost = nullptr;
     statusInfo.clear();
@@ -124,7 +133,8 @@ void NetClient::enterMap(const std::string& mapId, const std::string& mapName, c
                          int dir, int minimapId, int switchBits)
 {
     const uint32_t generation = ++enterMapGeneration;
-    // Deleting an earlier load's map cancels its fetch: only the newest load ends.
+    // Dropping an earlier load's map cancels its fetch: only the newest load ends.
+    retireMap(std::move(loadingMap));
     loadingMap = std::make_unique<PixesMap>();
     PixesMap* loading = loadingMap.get();
     if (!PixesMap::isPlainMapFile(mapFile)) {
@@ -163,7 +173,8 @@ void NetClient::onMapLoaded(uint32_t generation, PixesMap* loaded, bool ok, int 
     PixesMainAvatar* avatar = GhostManager::getInstance()->getMainAvatar();
     if (avatar) {
         avatar->clearAutoMove();
-        avatar->handleNotifyForceMove(dir, x, y);
+        // The auto-move event may have removed the own avatar.
+        if (!avatar->isRemoved()) avatar->handleNotifyForceMove(dir, x, y);
     }
 }
 
@@ -174,7 +185,10 @@ void NetClient::addNetGhost(NetGhost* ghost, uint32_t id)
         return;
     }
     if (ghosts.count(id)) return;
-    ghosts.emplace(id, std::unique_ptr<NetGhost>(ghost));
+    // A record nobody shares yet is taken over; a shared one is shared.
+    std::shared_ptr<NetGhost> held = ghost->weak_from_this().lock();
+    if (!held) held.reset(ghost);
+    ghosts.emplace(id, std::move(held));
     GhostManager::getInstance()->addPixesGhost(static_cast<int>(id), ghost);
 }
 
@@ -188,15 +202,19 @@ void NetClient::remNetGhostByID(uint32_t id)
         mainGhost = nullptr;
         mainId = 0;
     }
+    std::shared_ptr<NetGhost> gone = std::move(it->second);
     ghosts.erase(it);
+    DeferredDelete::dispose(std::move(gone));
 }
 
 void NetClient::remAllNetGhost()
 {
     GhostManager::getInstance()->remAllPixesGhost();
-    ghosts.clear();
+    std::map<uint32_t, std::shared_ptr<NetGhost>> gone;
+    gone.swap(ghosts);
     mainId = 0;
     mainGhost = nullptr;
+    for (auto& entry : gone) DeferredDelete::dispose(std::move(entry.second));
 }
 
 NetGhost* NetClient::getGhostByID(uint32_t id) const
@@ -208,7 +226,9 @@ NetGhost* NetClient::getGhostByID(uint32_t id) const
 void NetClient::changeMap(PixesMap* newMap)
 {
     if (newMap == map.get()) return;
+    std::unique_ptr<PixesMap> old = std::move(map);
     map.reset(newMap);
+    retireMap(std::move(old));
 }
 
 void NetClient::setNetMsgListen(int16_t code, bool on) { listen[code] = on; }

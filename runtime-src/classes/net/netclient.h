@@ -1,6 +1,7 @@
 #pragma once
 // The client's view of the game in progress: the own role, every ghost the
-// server announced (their NetGhost records, owned here), the current map, the
+// server announced (their NetGhost records, shared with the world objects
+// made for them), the current map, the
 // status and buff tables, the client attributes through which the movement
 // requests, their acknowledgements and the own avatar's move check talk, and
 // the queries and coordinate conversions over all of it. Received messages are
@@ -12,7 +13,11 @@
 //
 // The ghost table is walked in ascending id order, so query results repeat.
 // A ghost's world object (GhostManager) is asked for when its record is stored
-// and removed before its record is deleted. Main thread only.
+// and removed before the record is let go. A removed record and a replaced
+// map (taken off its layer at once) go to DeferredDelete: removed from inside
+// a script they are freed when the frame ends, so native code that raised the
+// script finds them still readable; code that holds the map re-reads getMap
+// after a script call. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -90,8 +95,9 @@ public:
     // Raises script event id with (a, b, c) when the scripts registered it.
     static void raiseEvent(int id, int a, int b, int c);
 
-    // Stores the record under id (owned from then on) and asks GhostManager for
-    // its world object. A present id or a null record changes nothing and the
+    // Stores the record under id and asks GhostManager for its world object: a
+    // record already held by shared ownership is shared, any other is owned
+    // from then on. A present id or a null record changes nothing and the
     // caller keeps the record.
     void addNetGhost(NetGhost* ghost, uint32_t id);
     // Removes the world object (also when no record exists), then the record.
@@ -103,8 +109,9 @@ public:
     NetGhost* getMainGhost() const { return mainGhost; }
 
     PixesMap* getMap() const { return map.get(); }
-    // Deletes the current map and keeps the given one (owned; null leaves
-    // none). Given the current map itself, changes nothing.
+    // Lets go of the current map (off its layer at once) and keeps the given
+    // one (owned; null leaves none). Given the current map itself, changes
+    // nothing.
     void changeMap(PixesMap* newMap);
 
     // A code marked true is also handed to the scripts after native handling.
@@ -190,6 +197,8 @@ private:
     cocos2d::ValueVector idsWhere(int type, bool skipDead, const std::function<bool(const NetGhost*)>& keep) const;
     NetGhost* nearestWhere(int type, bool skipDead, const std::function<bool(const NetGhost*)>& keep) const;
 
+    // Off its layer, out of the scripts' reach, freed now or when the frame ends.
+    static void retireMap(std::unique_ptr<PixesMap> old);
     // The enter-map completion of one load; stale when the generation moved on.
     void onMapLoaded(uint32_t generation, PixesMap* loaded, bool ok, int x, int y, int dir, int minimapId,
                      int switchBits);
@@ -199,6 +208,6 @@ private:
     std::unique_ptr<PixesMap> loadingMap;
     // Moves on with every enterMap and initClient.
     uint32_t enterMapGeneration = 0;
-    std::map<uint32_t, std::unique_ptr<NetGhost>> ghosts;
+    std::map<uint32_t, std::shared_ptr<NetGhost>> ghosts;
     std::unordered_map<int16_t, bool> listen;
 };

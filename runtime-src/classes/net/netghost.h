@@ -1,10 +1,14 @@
 #pragma once
 // The network-side record of one ghost (own player, other player, monster,
 // non-player character, item, slave or trap): the attributes the server sent,
-// each an engine value under its id 0..65. NetClient owns the records; world
-// objects keep plain pointers and read through NetAttr. Main thread only.
+// each an engine value under its id 0..65. Its holders share it: the client
+// that lists it, the world objects made for it (which read it through
+// NetAttr) and, once a script handed a record it made to one of those, the
+// script while it keeps the record. The last holder to let go frees it.
+// Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -23,7 +27,7 @@ enum GhostType : int16_t {
     GHOST_TYPE_MAIN_PLAYER = 999,  // set by the client for the own role
 };
 
-class NetGhost : public cocos2d::LuaTrackedObject {
+class NetGhost : public cocos2d::LuaTrackedObject, public std::enable_shared_from_this<NetGhost> {
 public:
     // Ids 0..ATTR_COUNT-1 are stored; others are ignored on write and read false.
     static constexpr int ATTR_COUNT = 66;

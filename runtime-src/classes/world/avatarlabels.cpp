@@ -208,6 +208,8 @@ void AvatarLabels::onReliveTimer(PixesAvatar& avatar)
 void AvatarLabels::onUpdateNameTimer(PixesAvatar& avatar)
 {
     avatar.showBloodBar();
+    // The blood-bar function of the scripts may have removed the avatar.
+    if (avatar.isRemoved()) return;
     avatar.updateName(true);
     if (avatar.type == GHOST_TYPE_PLAYER && LuaEventListener::isLuaEventListener(EVENT_UPDATE_NAME)) {
         LuaEventListener::doLuaFuncByNNN(LuaEventListener::handlerNames[EVENT_UPDATE_NAME].c_str(),

@@ -73,6 +73,7 @@ void AvatarNotices::onDelayDie(PixesAvatar& avatar)
 {
     scheduler()->unschedule(DELAY_DIE_KEY, &avatar);
     reportGone(avatar);
+    if (avatar.isRemoved()) return;
     if (avatar.ghost) avatar.ghost->setNetAttr(NetGhost::ATTR_DEAD, true);
     avatar.toBeSelected(false);
     if (!avatar.attached) return;
@@ -88,6 +89,8 @@ void AvatarNotices::handleNotifyMapBye(PixesAvatar& avatar)
                                                EffectSkillMapPosition::startTimeAfter(0), 4,
                                                avatar.pattr[PixesAvatar::PATTR_DEST_X],
                                                avatar.pattr[PixesAvatar::PATTR_DEST_Y], 1);
+        // The cast's script event may have removed it: the scripts know it is gone.
+        if (avatar.isRemoved()) return;
     }
     reportGone(avatar);
 }

@@ -1,5 +1,6 @@
 #include "world/ghostmanager.h"
 
+#include "core/deferreddelete.h"
 #include "core/luaeventlistener.h"
 #include "net/netclient.h"
 #include "net/netghost.h"
@@ -102,7 +103,8 @@ void GhostManager::attach(cocos2d::Node* node)
     layer = node;
     forEachGhost([&](int, PixesGhost* ghost) {
         ghost->attach(layer);
-        applyHideFlags(ghost);
+        // A script reached from the attach may have removed it.
+        if (!ghost->isRemoved()) applyHideFlags(ghost);
     });
 }
 
@@ -112,15 +114,20 @@ void GhostManager::detach()
     layer = nullptr;
 }
 
+bool GhostManager::wouldKeep(int id, NetGhost* ghost) const
+{
+    if (!ghost || ghosts.count(id)) return false;
+    return typeOfRecord(ghost) != GHOST_TYPE_MAIN_PLAYER || !mainAvatar;
+}
+
 void GhostManager::addPixesGhost(int id, NetGhost* ghost)
 {
     if (!ghost) {
         cocos2d::log("GhostManager::addPixesGhost: no ghost record for id %d", id);
         return;
     }
-    if (ghosts.count(id)) return;
+    if (!wouldKeep(id, ghost)) return;
     const int16_t type = typeOfRecord(ghost);
-    if (type == GHOST_TYPE_MAIN_PLAYER && mainAvatar) return;
     std::unique_ptr<PixesGhost> made = ghostFactory ? ghostFactory(type, ghost) : makeGhost(type, ghost);
     if (!made) return;
     PixesGhost* added = made.get();
@@ -133,7 +140,8 @@ void GhostManager::addPixesGhost(int id, NetGhost* ghost)
     }
     ghosts.emplace(id, std::move(made));
     if (layer) added->attach(layer);
-    applyHideFlags(added);
+    // A script reached from the attach may have removed it.
+    if (!added->isRemoved()) applyHideFlags(added);
 }
 
 void GhostManager::applyHideFlags(PixesGhost* ghost)
@@ -165,7 +173,9 @@ void GhostManager::remPixesGhost(int id)
     std::unique_ptr<PixesGhost> ghost = std::move(it->second);
     ghosts.erase(it);
     if (ghost.get() == mainAvatar) mainAvatar = nullptr;
+    ghost->markRemoved();
     ghost->detach();
+    DeferredDelete::dispose(std::move(ghost));
 }
 
 void GhostManager::remAllPixesGhost()
@@ -173,7 +183,9 @@ void GhostManager::remAllPixesGhost()
     std::map<int, std::unique_ptr<PixesGhost>> gone;
     gone.swap(ghosts);
     mainAvatar = nullptr;
+    for (auto& entry : gone) entry.second->markRemoved();
     for (auto& entry : gone) entry.second->detach();
+    for (auto& entry : gone) DeferredDelete::dispose(std::move(entry.second));
 }
 
 PixesGhost* GhostManager::getPixesGhostByID(int id) const
@@ -213,12 +225,10 @@ void GhostManager::onRender(bool full, float dt)
         }
     }
     if (!full) return;
-    renderingEffects = true;
+    // A sound script may remove effects: they stay readable until the frame ends.
     for (size_t i = 0; i < effects.size(); ++i) {
         if (effects[i]) effects[i]->onRender();
     }
-    renderingEffects = false;
-    removedEffects.clear();
 }
 
 void GhostManager::addEffect(PixesEffect* effect)
@@ -241,7 +251,8 @@ void GhostManager::remEffect(PixesEffect* effect)
     std::unique_ptr<PixesEffect> gone = std::move(effects[size_t(index)]);
     effects.erase(effects.begin() + index);
     for (const auto& skill : skills) skill->forgetEffect(effect);
-    if (renderingEffects) removedEffects.push_back(std::move(gone));
+    gone->detach();
+    DeferredDelete::dispose(std::move(gone));
 }
 
 int GhostManager::findEffect(const PixesEffect* effect) const
@@ -258,8 +269,10 @@ void GhostManager::remAllEffect()
     std::vector<std::unique_ptr<PixesEffect>> gone;
     gone.swap(effects);
     for (const auto& skill : skills) skill->forgetListedEffects();
-    if (renderingEffects) {
-        for (auto& effect : gone) removedEffects.push_back(std::move(effect));
+    for (auto& effect : gone) {
+        if (!effect) continue;
+        effect->detach();
+        DeferredDelete::dispose(std::move(effect));
     }
 }
 
@@ -300,7 +313,8 @@ ValueVector GhostManager::touchedIds(const cocos2d::Vec2& point, int type, bool 
             if (ghostType == GHOST_TYPE_TRAP) return;
             if (ghost->NetAttr(NetGhost::ATTR_TOUCH_BY_PIXELS).asBool() != byPixels) return;
             const bool hit = byPixels ? ghost->handleTouchPixels(point) : ghost->handleTouch(point);
-            if (hit) hits.push_back(Value(ghost->NetAttr(NetGhost::ATTR_ID).asInt()));
+            // The pixel test asks a script, which may have removed the ghost.
+            if (hit && !ghost->isRemoved()) hits.push_back(Value(ghost->NetAttr(NetGhost::ATTR_ID).asInt()));
         });
         if (!hits.empty()) break;
     }

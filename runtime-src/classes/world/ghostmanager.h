@@ -9,7 +9,16 @@
 // Ghosts are walked in ascending id order, so results and script events come
 // in a stable order. A walk that calls into a ghost or a script works on the
 // ids present when it began, so a ghost removed meanwhile is skipped, never
-// reached freed. Main thread only.
+// reached freed.
+//
+// Removing a ghost takes it out of the table, marks it removed (isRemoved)
+// and detaches it at once, then hands it to DeferredDelete: removed from
+// inside a script (a script event or function the world raised from the
+// middle of one of its own operations), it is freed when the frame ends, so
+// the operation still on the stack finds it removed and stops; removed by
+// native code outside any script, it is freed at once. Effects go the same
+// way (an effect's sound script may remove effects while they render).
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +72,8 @@ public:
 
     // Nothing for a present id, a null record, or a second own-player record.
     void addPixesGhost(int id, NetGhost* ghost);
+    // Whether addPixesGhost would make a ghost for the record under id.
+    bool wouldKeep(int id, NetGhost* ghost) const;
     void remPixesGhost(int id);
     void remAllPixesGhost();
     PixesGhost* getPixesGhostByID(int id) const;
@@ -162,11 +173,6 @@ private:
     bool hideSlave = false;
     bool hideWing = false;
     bool hideEffect = false;
-
-    // Effects removed while effects render (a sound script may remove them)
-    // are deleted once the render walk is over.
-    bool renderingEffects = false;
-    std::vector<std::unique_ptr<PixesEffect>> removedEffects;
 
     GhostFactory ghostFactory;
     SkillFactory skillFactory;

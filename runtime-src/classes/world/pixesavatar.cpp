@@ -181,9 +181,10 @@ void PixesAvatar::attach(cocos2d::Node* parent)
     // A script may have detached the avatar from inside a call above.
     if (!attached || !ghost) return;
 
-    if (LuaEventListener::doLuaFuncByNNN("check_touch_pos", type, NetAttr(ATTR_BODY).asInt(), 0) != 0) {
-        ghost->setNetAttr(NetGhost::ATTR_TOUCH_BY_PIXELS, true);
-    }
+    const bool touchByPixels =
+        LuaEventListener::doLuaFuncByNNN("check_touch_pos", type, NetAttr(ATTR_BODY).asInt(), 0) != 0;
+    if (!attached) return;
+    if (touchByPixels) ghost->setNetAttr(NetGhost::ATTR_TOUCH_BY_PIXELS, true);
     if (type == GHOST_TYPE_MONSTER && nameHolder) {
         LuaEventListener::doLuaFuncByIOS("show_monster_title", pattr[PATTR_ID], nameHolder, "cc.Sprite", "");
     }
@@ -278,6 +279,11 @@ void PixesAvatar::doAction(std::unique_ptr<ActionInfo>& action)
             action->getInfo(ActionInfo::SLOT_TARGET), action->getInfo(ActionInfo::SLOT_DIR),
             action->getInfo(ActionInfo::SLOT_X), action->getInfo(ActionInfo::SLOT_Y),
             action->getInfo(ActionInfo::SLOT_SKILL_EXTRA));
+        // The cast's script event may have detached us.
+        if (!attached) {
+            action.reset();
+            return;
+        }
     }
     fightStance = state == ACTION_STAND && lastAttackTime > 0.0 && now - lastAttackTime < FIGHT_STANCE_MS;
 
@@ -666,6 +672,8 @@ void PixesAvatar::onRender(float)
         if (file >= 0 && BinManager::getInstance()->isSimpleFile(int(file))) updateAvatar(false);
     }
     refreshNameLabel();
+    // The name functions of the scripts may have detached us.
+    if (!attached) return;
 
     const int order = pattr[PATTR_DIR];
     if (order < 0 || order >= DIRECTION_COUNT) return;

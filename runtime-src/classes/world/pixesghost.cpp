@@ -4,7 +4,9 @@
 
 PixesGhost::PixesGhost(NetGhost* ghost) : ghost(ghost)
 {
-    if (ghost) type = static_cast<int16_t>(ghost->NetAttr(NetGhost::ATTR_TYPE).asInt());
+    if (!ghost) return;
+    recordShare = ghost->weak_from_this().lock();
+    type = static_cast<int16_t>(ghost->NetAttr(NetGhost::ATTR_TYPE).asInt());
 }
 
 int16_t PixesGhost::getType() const { return type; }

@@ -2,9 +2,17 @@
 // The base of every object drawn on the map for a server ghost: avatars (and
 // the own avatar), items and traps. GhostManager creates one per NetGhost,
 // keeps it under the ghost id and drives it through these virtual operations;
-// the base versions do nothing (or give null, 0, false). Main thread only.
+// the base versions do nothing (or give null, 0, false).
+//
+// The ghost shares its record with the record's other holders (NetClient,
+// other ghosts made for it), so the record lives at least as long as the
+// ghost. A manager that removes the ghost marks it removed and detaches it
+// at once; when a script asked for that, the ghost's memory stays valid
+// until the frame ends (DeferredDelete), and native code that called the
+// script checks isRemoved before going on with it. Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "cocos2d.h"
 #include "scripting/lua/luatrackedobject.h"
@@ -14,13 +22,14 @@ class NetGhost;
 class PixesGhost : public cocos2d::LuaTrackedObject {
 public:
     // The type is read once from the record (0 without one), as 16 bits.
+    // A record held by shared ownership is shared from then on; any other
+    // stays its owner's, who must keep it as long as the ghost.
     explicit PixesGhost(NetGhost* ghost);
     ~PixesGhost() override = default;
     PixesGhost(const PixesGhost&) = delete;
     PixesGhost& operator=(const PixesGhost&) = delete;
 
     virtual int16_t getType() const;
-    // Not owned: NetClient removes the ghost object before the record.
     virtual NetGhost* getNetGhost() const;
     // The root sprite of a drawing subclass.
     virtual cocos2d::Sprite* getSprite();
@@ -44,10 +53,19 @@ public:
     virtual void onUpdate(float dt);
 
     bool isAttached() const { return attached; }
+    // Taken out of its manager: detached, found by no query, freed when the
+    // frame ends or at once. Set by the manager that removes it.
+    bool isRemoved() const { return removed; }
+    void markRemoved() { removed = true; }
 
 protected:
     NetGhost* ghost = nullptr;
     int16_t type = 0;
     // Set between attach and detach by the subclasses that draw.
     bool attached = false;
+
+private:
+    // The ghost's share of its record, when the record is shared.
+    std::shared_ptr<NetGhost> recordShare;
+    bool removed = false;
 };

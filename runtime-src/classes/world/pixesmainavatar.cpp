@@ -171,6 +171,7 @@ void PixesMainAvatar::nextAction()
     if (++nextActionCount > 3) {
         nextActionCount = 0;
         moveCheck();
+        if (isRemoved()) return;
     }
     if (!actionQueue.empty()) {
         std::unique_ptr<ActionInfo> action = std::move(actionQueue.front());
@@ -182,16 +183,20 @@ void PixesMainAvatar::nextAction()
     // still stands on the cell the server names and the move check finds
     // nothing to correct; the step then ends on the refused cell.
     if (ended == ACTION_WALK || ended == ACTION_RUN) settleOnConfirmedCell();
+    if (isRemoved()) return;
     lastState = pattr[PATTR_STATE];
     pattr[PATTR_STATE] = ACTION_STAND;
-    if (!NetAttr(NetGhost::ATTR_DEAD).asBool() && raiseStepEvent(1) != 1) {
+    // Each step event may remove the own avatar: it stops there.
+    if (!NetAttr(NetGhost::ATTR_DEAD).asBool() && raiseStepEvent(1) != 1 && !isRemoved()) {
         if (followMouse) {
             fllowMousePos(touchPoint);
-        } else if (raiseStepEvent(2) != 1 && autoMove && autoMoveStep()) {
+        } else if (raiseStepEvent(2) != 1 && !isRemoved() && autoMove && autoMoveStep()) {
             return;
         }
     }
+    if (isRemoved()) return;
     if (pattr[PATTR_STATE] == ACTION_STAND) doIdle();
+    if (isRemoved()) return;
     lastState = pattr[PATTR_STATE];
     raiseWithSelf(EVENT_NO_STEP);
 }
@@ -200,19 +205,20 @@ bool PixesMainAvatar::autoMoveStep()
 {
     if (isReachedTarget(autoMoveTarget)) {
         clearAutoMove();
+        if (isRemoved()) return false;
         NetClient::raiseEvent(EVENT_TARGET_REACHED, int(autoMoveTarget.x), int(autoMoveTarget.y),
                               pattr[PATTR_AUTO_MOVE]);
         return false;
     }
     AstarPath* path = AstarPath::getInstance();
     if (!path->hasNextStep()) nextPathSegment();
-    if (!autoMove || !path->hasNextStep()) return false;
+    if (isRemoved() || !autoMove || !path->hasNextStep()) return false;
     if (takePathStep(path)) return true;
     // The next cell of the path became blocked (a ghost stepped onto it): plan
     // again from here, around it; with no way left the walk ends.
     path->clearPath();
     nextPathSegment();
-    return autoMove && path->hasNextStep() && takePathStep(path);
+    return !isRemoved() && autoMove && path->hasNextStep() && takePathStep(path);
 }
 
 bool PixesMainAvatar::takePathStep(AstarPath* path)
@@ -238,6 +244,7 @@ void PixesMainAvatar::findingTouchMove(Vec2 point)
     touchPoint = point;
     touchOffset = point - map->ScreenPoint();
     clearAutoMove();
+    if (isRemoved()) return;
     followMouse = true;
     fllowMousePos(point);
 }
@@ -299,6 +306,7 @@ void PixesMainAvatar::startAutoMoveToPos(unsigned x, unsigned y, unsigned type)
     autoMoveTarget = Vec2(float(x), float(y));
     autoMove = true;
     NetClient::raiseEvent(EVENT_AUTO_MOVE, 1, int(x), int(y));
+    if (isRemoved()) return;
     if (pattr[PATTR_STATE] == ACTION_STAND || pattr[PATTR_STATE] == ACTION_IDLE) nextAction();
 }
 
@@ -433,6 +441,7 @@ void PixesMainAvatar::detach()
 void PixesMainAvatar::onRender(float dt)
 {
     PixesAvatar::onRender(dt);
+    if (isRemoved()) return;
     raiseWithSelf(EVENT_RENDER);
 }
 
@@ -458,5 +467,5 @@ void PixesMainAvatar::handleNotifyJump(int a, int b)
 void PixesMainAvatar::handleNotifyForceMove(int dir, int x, int y)
 {
     PixesAvatar::handleNotifyForceMove(dir, x, y);
-    if (autoMove) nextPathSegment();
+    if (autoMove && !isRemoved()) nextPathSegment();
 }

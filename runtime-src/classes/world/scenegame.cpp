@@ -138,6 +138,7 @@ void SceneGame::update(float dt)
 
     GhostManager* ghosts = GhostManager::getInstance();
     ghosts->onUpdate(dt);
+    if (!stillOn(map)) return;
     PixesMainAvatar* avatar = ghosts->getMainAvatar();
     cocos2d::Sprite* sprite = avatar ? avatar->getSprite() : nullptr;
     if (sprite) {
@@ -163,11 +164,14 @@ void SceneGame::update(float dt)
     _ghostLayer->setPosition(offset);
 
     ghosts->onRender(true, dt);
+    if (!stillOn(map)) return;
     // The unclamped camera; render sets the clamped view when the map is on a layer.
     map->setScreenPoint(Vec2(camX, mapH - camY - winH));
     map->render(int(-offX), int(mapH + offY - visibleRect.origin.y - winH));
     raiseEvent(EVENT_FRAME);
 }
+
+bool SceneGame::stillOn(const PixesMap* map) const { return _groundLayer && NetClient::getInstance()->getMap() == map; }
 
 void SceneGame::setGameScale(float scale)
 {

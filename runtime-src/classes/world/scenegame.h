@@ -7,9 +7,15 @@
 // renders ghosts, skills and effects, streams the map's tiles for the view
 // and raises script event 14. It also shakes the world on the custom event
 // "shake_screen", switches it to grey-scale drawing and scales it.
+//
+// The ghosts' update and render call the scripts, which may replace or
+// remove the map or take the scene down; after each of those steps the frame
+// reads the current map again and ends when it is not the one it began with.
 // Main thread only.
 
 #include "cocos2d.h"
+
+class PixesMap;
 
 class SceneGame : public cocos2d::Scene
 {
@@ -52,6 +58,8 @@ protected:
 
 private:
     void raiseEvent(int id);
+    // The scene is still entered and map still the current map.
+    bool stillOn(const PixesMap* map) const;
     void onShake(cocos2d::EventCustom* event);
 
     cocos2d::Layer* _groundLayer = nullptr;

@@ -1,3 +1,5 @@
+#include <memory>
+#include <new>
 #include <string>
 
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
@@ -26,6 +28,13 @@ struct HandedEffect {
     PixesEffect* effect = nullptr;
 };
 
+// A record handed to GhostManager:addPixesGhost, likewise.
+struct HandedRecord {
+    lua_State* L = nullptr;
+    int lo = 0;
+    NetGhost* record = nullptr;
+};
+
 } // namespace
 
 namespace cocos2d::luakit {
@@ -38,6 +47,18 @@ struct Arg<HandedEffect> {
         s.L = L;
         s.lo = lo;
         return toNativeObject<PixesEffect>(L, lo, LuaUserType<PixesEffect>::name(), &s.effect, sig);
+    }
+    static const Store& pass(Store& s) { return s; }
+};
+
+template <>
+struct Arg<HandedRecord> {
+    using Store = HandedRecord;
+    static bool get(lua_State* L, int lo, Store& s, const char* sig)
+    {
+        s.L = L;
+        s.lo = lo;
+        return toNativeObject<NetGhost>(L, lo, LuaUserType<NetGhost>::name(), &s.record, sig);
     }
     static const Store& pass(Store& s) { return s; }
 };
@@ -63,6 +84,68 @@ void addEffect(GhostManager* manager, const HandedEffect& handed)
     }
     cocos2d::LuaBindingCatalog::endScriptOwnership(handed.L, handed.lo);
     manager->addEffect(effect);
+}
+
+// Registry table: record userdata (weak key) -> the share its script holds.
+const char* const kScriptShares = "ghostmanager.recordshares";
+const char* const kScriptShareType = "ghostmanager.recordshare";
+
+int dropScriptShare(lua_State* L)
+{
+    if (auto* share = static_cast<std::shared_ptr<NetGhost>*>(lua_touserdata(L, 1))) share->~shared_ptr();
+    return 0;
+}
+
+// Turns the script's ownership of the record at lo into shared ownership:
+// the script holds a share for as long as it keeps the record's userdata.
+std::shared_ptr<NetGhost> shareScriptRecord(lua_State* L, int lo, NetGhost* record)
+{
+    cocos2d::LuaBindingCatalog::endScriptOwnership(L, lo);
+    std::shared_ptr<NetGhost> shared(record);
+    lua_getfield(L, LUA_REGISTRYINDEX, kScriptShares);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kScriptShares);
+    }
+    lua_pushvalue(L, lo);
+    new (lua_newuserdata(L, sizeof(std::shared_ptr<NetGhost>))) std::shared_ptr<NetGhost>(shared);
+    if (luaL_newmetatable(L, kScriptShareType)) {
+        lua_pushcfunction(L, dropScriptShare);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return shared;
+}
+
+// The ghost made for a record shares it, so the record lives as long as the
+// ghost. A record already held by shared ownership (the client's) is shared.
+// One the script made becomes shared when a ghost is made for it: the
+// script's collector no longer frees it, the script holds a share while it
+// keeps the record, and the last holder frees it. Any other is refused: its
+// owner could free it under the ghost.
+void addPixesGhost(GhostManager* manager, unsigned id, const HandedRecord& handed)
+{
+    const int key = static_cast<int>(id);
+    NetGhost* record = handed.record;
+    if (!manager->wouldKeep(key, record) || !record->weak_from_this().expired()) {
+        manager->addPixesGhost(key, record);
+        return;
+    }
+    if (!cocos2d::LuaBindingCatalog::isScriptOwned(handed.L, handed.lo)) {
+        cocos2d::log("GhostManager:addPixesGhost: the record for id %d is neither the script's nor shared: refused",
+                     key);
+        return;
+    }
+    const std::shared_ptr<NetGhost> shared = shareScriptRecord(handed.L, handed.lo, record);
+    manager->addPixesGhost(key, record);
 }
 
 } // namespace
@@ -112,8 +195,7 @@ int lua_register_cocos2dx_orvane_GhostManager(lua_State* L)
         .method("remPixesGhost", [](GhostManager* g, unsigned id) { g->remPixesGhost(static_cast<int>(id)); })
         .method("remAllEffect", &GhostManager::remAllEffect)
         .method("onRender", &GhostManager::onRender, LuaDefaults(0.0f))
-        .method("addPixesGhost",
-                [](GhostManager* g, unsigned id, NetGhost* ghost) { g->addPixesGhost(static_cast<int>(id), ghost); })
+        .method("addPixesGhost", addPixesGhost)
         .method("remAllPixesGhost", &GhostManager::remAllPixesGhost)
         .method("updateGhostBlock", &GhostManager::updateGhostBlock)
         .method("setHideSlave", &GhostManager::setHideSlave)
