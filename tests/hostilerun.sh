@@ -11,7 +11,7 @@
 # heartbeats stop for 5 s (the game server judges), when a sanitizer reports,
 # when its resident memory keeps growing (the last quarter of the run above
 # the second quarter by more than a quarter of it plus 48 MB), or when a download
-# left an empty file in the writable folder. Prints what the servers sent and
+# left an empty file among the finished downloads (nds/). Prints what the servers sent and
 # the client's memory over the run; HOSTILE_LOGS names a folder that keeps
 # the servers' and the client's whole output. Exits 77 (skipped) without Xvfb.
 set -uo pipefail
@@ -141,7 +141,9 @@ grep -q "hostile: run of $((seconds + 3)) s done" "$work/client.out" || fail "th
 if grep -E -m5 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$work/client.out"; then
   fail "a sanitizer report"
 fi
-empty=$(find "$work/writable" -type f -empty -not -name '*.plist' | sed "s|$work/writable/||")
+# Finished downloads only: temp/ holds the transfers the end cut short, and
+# the client empties it at every launch.
+empty=$(find "$work/writable/nds" -type f -empty 2>/dev/null | sed "s|$work/writable/||")
 [ -z "$empty" ] || fail "empty downloads left in the writable folder: $empty"
 
 count=${#rss[@]}

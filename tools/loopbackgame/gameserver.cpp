@@ -461,7 +461,7 @@ void GameServer::advanceScript(Client& client)
             // One jump per pass, so a cycle without delays cannot hold the server thread.
             client.step = std::min(step.target, steps.size());
             client.stepStart = now;
-            ++_records[client.record].stepsPlayed;
+            _records[client.record].nextStep = client.step;
             lock.unlock();
             writeTo(client);
             return;
@@ -492,7 +492,14 @@ void GameServer::advanceScript(Client& client)
         }
         }
         ++client.step;
-        ++_records[client.record].stepsPlayed;
+        const size_t resume = _script.resumeStep();
+        if (resume > 0 && client.step == resume && _furthestStep > resume) {
+            _records[client.record].resumedFrom = resume;
+            _records[client.record].resumedAt = _furthestStep;
+            client.step = _furthestStep;
+        }
+        _furthestStep = std::max(_furthestStep, client.step);
+        _records[client.record].nextStep = client.step;
         client.stepStart = std::max(now, client.stallUntil);
         lock.unlock();
         writeTo(client);

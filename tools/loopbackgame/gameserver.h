@@ -46,8 +46,11 @@ struct GameConnectionRecord {
     int64_t closedMs = -1;
     std::vector<int64_t> heartbeatMs;
     std::vector<std::pair<int64_t, int64_t>> stallsMs;
-    // Script steps played so far (a Repeat jump counts as one).
-    size_t stepsPlayed = 0;
+    // Script steps played: 0 .. nextStep - 1, less those skipped when the
+    // client resumed (SessionScript::resumeAfter): resumedFrom .. resumedAt - 1.
+    size_t nextStep = 0;
+    size_t resumedFrom = 0;
+    size_t resumedAt = 0;
 };
 
 class GameServer {
@@ -133,6 +136,8 @@ private:
     uint64_t _commandsDone = 0;
     std::vector<GameConnectionRecord> _records;
     std::vector<std::string> _unmet;
+    // The furthest step any client reached, for clients that resume.
+    size_t _furthestStep = 0;
 };
 
 } // namespace loopback

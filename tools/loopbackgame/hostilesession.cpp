@@ -455,10 +455,17 @@ SessionScript HostileSession::script(uint32_t seed, int damageMs, const WireCode
     Generator gen(seed, codec);
     SessionScript script;
     for (const Bytes& payload : DemoSession::opening()) script.send(payload);
+    script.resumeAfter(script.steps().size());
     const int steps = std::max(1, damageMs / STEP_MS);
     const int stallAt = steps / 3;
+    const int closeAt = 2 * steps / 3;
     for (int i = 0; i < steps; ++i) {
         if (i == stallAt) script.stall(STALL_MS).tag(STALL);
+        if (i == closeAt) {
+            script.sendRaw(gen.cutFrame(), STEP_MS).tag(CLOSE_MID_FRAME);
+            script.close(STEP_MS);
+            continue;
+        }
         const int kind = gen.pickDamage();
         if (kind == FLOOD) {
             script.sendRaw(gen.flood(), STEP_MS);
@@ -469,18 +476,18 @@ SessionScript HostileSession::script(uint32_t seed, int damageMs, const WireCode
         }
         script.tag(kind);
     }
-    script.sendRaw(gen.cutFrame(), STEP_MS).tag(CLOSE_MID_FRAME);
-    script.close(STEP_MS);
     script.answerWith(GameMessages::WALK, acknowledgeMove)
         .answerWith(GameMessages::RUN, acknowledgeMove)
         .answer(GameServer::HEARTBEAT, {WireCodec::message(GameServer::HEARTBEAT)});
     return script;
 }
 
-void HostileSession::count(const SessionScript& script, size_t played, const WireCodec& codec, Sent& sent)
+void HostileSession::count(const SessionScript& script, const GameConnectionRecord& record, const WireCodec& codec,
+                           Sent& sent)
 {
     const auto& steps = script.steps();
-    for (size_t i = 0; i < std::min(played, steps.size()); ++i) {
+    for (size_t i = 0; i < std::min(record.nextStep, steps.size()); ++i) {
+        if (i >= record.resumedFrom && i < record.resumedAt) continue;
         const SessionScript::Step& step = steps[i];
         if (step.tag < 0 || step.tag >= DAMAGE_KINDS) continue;
         const size_t kind = size_t(step.tag);

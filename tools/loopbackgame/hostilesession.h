@@ -7,15 +7,17 @@
 //   (paths, format directives, broken UTF-8, control characters, markup,
 //   texts as long as a frame holds); floods of maximum-size frames; heads that
 //   lie (a length the bytes never fill, a length past the limit, halves that
-//   do not match); one stall a third of the way in; and at the end a close in
-//   the middle of a frame.
+//   do not match); one stall a third of the way in; and two thirds of the
+//   way in a close in the middle of a frame.
 // Walk and run requests are acknowledged and heartbeats echoed throughout, as
 // the demo session does. Ghost ids come from a small pool (the opening's and a
-// few more), so a long run does not announce an ever-growing world. A client
-// that reconnects gets the whole session again from its opening.
+// few more), so a long run does not announce an ever-growing world.
 //
-// Each damage step is tagged with its kind, so what a connection was sent
-// follows from the steps it played (GameConnectionRecord::stepsPlayed).
+// A client that reconnects gets the opening again and then the damage from
+// where the furthest connection got, so a run goes through the whole
+// sequence however often the client is dropped. Each damage step is tagged
+// with its kind, so what a connection was sent follows from the steps it
+// played (GameConnectionRecord::nextStep and the resumed stretch).
 
 #include <array>
 #include <cstdint>
@@ -51,7 +53,8 @@ public:
 
     static const char* name(int damage);
 
-    // The session for seed: the opening, damage for damageMs, the close mid-frame.
+    // The session for seed: the opening, then damage for damageMs with the
+    // stall a third of the way in and the close mid-frame two thirds in.
     // codec frames the raw steps (lying heads, the cut frame) as the server would.
     static SessionScript script(uint32_t seed, int damageMs, const WireCodec& codec);
 
@@ -61,8 +64,9 @@ public:
         std::array<uint64_t, DAMAGE_KINDS> frames{};
         std::array<uint64_t, DAMAGE_KINDS> bytes{};
     };
-    // Adds what a connection that played its first `played` steps of script was sent.
-    static void count(const SessionScript& script, size_t played, const WireCodec& codec, Sent& sent);
+    // Adds what the connection of record was sent.
+    static void count(const SessionScript& script, const GameConnectionRecord& record, const WireCodec& codec,
+                      Sent& sent);
 
     // How the client's heartbeats came from the first connection to endMs
     // (the server's clock): the longest stretch without one (stalls of the

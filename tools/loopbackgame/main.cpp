@@ -80,7 +80,7 @@ int reportHostile(const loopback::GameServer& server, const loopback::SessionScr
     std::vector<loopback::GameConnectionRecord> records;
     for (int i = 0; i < server.connectionCount(); ++i) records.push_back(server.connection(i));
     HostileSession::Sent sent;
-    for (const auto& record : records) HostileSession::count(script, record.stepsPlayed, server.codec(), sent);
+    for (const auto& record : records) HostileSession::count(script, record, server.codec(), sent);
     std::printf("hostile session: seed %u, %.1f s from the first connection, %zu connections\n", seed,
                 double(runMs) / 1000.0, records.size());
     uint64_t frames = 0, bytes = 0;
@@ -158,9 +158,9 @@ int main(int argc, char** argv)
     if (int(greet >= 0) + int(demo) + int(hostile) > 1) return usage();
     if (demo) server.setScript(loopback::DemoSession::script());
     const int64_t runMs = int64_t(minutes * 60000.0);
-    // Damage for half the run, then the close: a client that reconnects gets it all again.
+    // Damage for the whole run; a client that reconnects goes on where it was dropped.
     const loopback::SessionScript hostileScript =
-        hostile ? loopback::HostileSession::script(uint32_t(seed), int(runMs / 2), server.codec())
+        hostile ? loopback::HostileSession::script(uint32_t(seed), int(runMs), server.codec())
                 : loopback::SessionScript();
     if (hostile) server.setScript(hostileScript);
     if (greet >= 0) server.setScript(loopback::SessionScript().send(loopback::WireCodec::message(int16_t(greet))));

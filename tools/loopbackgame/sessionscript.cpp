@@ -70,6 +70,12 @@ SessionScript& SessionScript::tag(int label)
     return *this;
 }
 
+SessionScript& SessionScript::resumeAfter(size_t step)
+{
+    _resumeAfter = step;
+    return *this;
+}
+
 SessionScript& SessionScript::repeatFrom(size_t step, int delayMs)
 {
     Step repeat;

@@ -44,6 +44,12 @@ public:
     SessionScript& close(int delayMs = 0);
     // Labels the step added last (nothing when there is none).
     SessionScript& tag(int label);
+    // A client that connects after another has played past step `step` plays
+    // steps 0 .. step - 1 (an opening) and then goes on where the furthest
+    // client got, instead of playing everything again. 0: every client plays
+    // from the start.
+    SessionScript& resumeAfter(size_t step);
+    size_t resumeStep() const { return _resumeAfter; }
     // After delayMs, plays the steps from index step on again, for ever.
     SessionScript& repeatFrom(size_t step, int delayMs = 0);
     // Each message with this code (the first 16 bits of a frame) gets these
@@ -64,6 +70,7 @@ private:
     std::vector<Step> _steps;
     std::map<int16_t, std::vector<Bytes>> _answers;
     std::map<int16_t, Answer> _computed;
+    size_t _resumeAfter = 0;
 };
 
 } // namespace loopback
