@@ -57,7 +57,7 @@ struct TTFConfig {
 class Label : public Node, public BlendProtocol {
 public:
     // Outline sizes above this are clamped.
-    static const int MAX_OUTLINE_SIZE = 16;
+    static constexpr int MAX_OUTLINE_SIZE = 16;
 
     // An empty label with the fallback font at size 12.
     static Label* create();

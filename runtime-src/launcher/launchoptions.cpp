@@ -219,7 +219,8 @@ std::vector<std::string> LaunchOptions::makeCommandLineVector() const
     if (!_writablePath.empty()) add("-writable-path", _writablePath);
     add("-resolution", cocos2d::StringUtils::format("%dx%d", static_cast<int>(_frameSize.width),
                                                     static_cast<int>(_frameSize.height)));
-    if (_frameScale != 1.0f) add("-scale", cocos2d::StringUtils::format("%g", static_cast<double>(_frameScale)));
+    // Nine significant digits read back as the same float.
+    if (_frameScale != 1.0f) add("-scale", cocos2d::StringUtils::format("%.9g", static_cast<double>(_frameScale)));
     if (_writeDebugLogToFile) add("-write-debug-log", _debugLogFilePath);
     add("-console", _showConsole ? "enable" : "disable");
     if (_windowOffset.x != 0.0f || _windowOffset.y != 0.0f) {

@@ -213,6 +213,15 @@ TEST(LaunchOptionsTest, CommandLineVectorRecreatesTheRecord)
     EXPECT_EQ(first.makeCommandLineVector(), full);
 }
 
+TEST(LaunchOptionsTest, RelaunchKeepsTheScaleExactly)
+{
+    for (const char* scale : {"1.3333334", "0.1", "2.71828175", "1e-30", "123456.789"}) {
+        const LaunchOptions first = parsed({"-scale", scale});
+        const LaunchOptions again = parsed(first.makeCommandLineVector());
+        EXPECT_EQ(first.getFrameScale(), again.getFrameScale()) << scale;
+    }
+}
+
 class LaunchConfigTest : public ::testing::Test {
 protected:
     void TearDown() override
