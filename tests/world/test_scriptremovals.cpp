@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "bindings/luamoduleregister.h"
+#include "bindings/manual/lua_animatesprite.h"
 #include "effectfiles.h"
 #include "logcapture.h"
 #include "mainavatarfixture.h"
@@ -33,12 +34,14 @@ enum class Removal {
 constexpr int OBJECT = 40;
 constexpr int BYSTANDER = 300;
 constexpr int ICON = 123;
+constexpr int SOUNDING_EFFECT = 71;
 
 // Functions the world calls by name; each answers 0 unless it removes.
 const char* const kNamedFunctions[] = {
     "check_touch_pos", "show_monster_title", "show_ghost_vesk_hp", "set_blood_pos",
     "show_npc_flags",  "show_player_title",  "show_ghost_name",    "set_relive_time",
     "set_item_name",   "handleTouchPixels",  "play_effect_sound",  "visit_ghost",
+    "part_listener",
 };
 
 class ScriptRemovalTest;
@@ -70,6 +73,7 @@ public:
     {
         MainAvatarTest::SetUp();
         registerLuaModules(L);
+        register_client_AnimateSprite(L);
         cocos2d::FileUtils::getInstance()->addSearchPath(files.path(), true);
         for (const char* name : kNamedFunctions) run(std::string("function ") + name + "() return 0 end");
         run("gm = cc.GhostManager:getInstance() client = cc.NetClient:getInstance() removals = 0");
@@ -140,6 +144,7 @@ public:
     PixesAvatar* avatar() const { return GhostManager::getInstance()->getPixesAvatarByID(OBJECT); }
     static PixesMainAvatar* own() { return GhostManager::getInstance()->getMainAvatar(); }
     void addOwnRole() { addOwn(5, 5); }
+    void script(const std::string& code) { run(code); }
 
     // A walking, attacking monster of the test's own look at (6, 5).
     void addObjectAvatar(int type, const std::vector<std::pair<int16_t, cocos2d::Value>>& more = {})
@@ -172,6 +177,15 @@ public:
     }
 
     static void dispatch(Msg& msg) { NetClient::getInstance()->handleNetMsg(msg.read()); }
+
+    // An effect of the object's whose sound the scripts play on its first frame.
+    void addSoundingEffect()
+    {
+        EffectFiles::addEffect(SOUNDING_EFFECT, 6, sequence(6), "hit.wav", 0);
+        auto effect = std::make_unique<PixesEffect>(SOUNDING_EFFECT, OBJECT, 4, 5);
+        GhostManager::getInstance()->addEffect(effect.release());
+        ASSERT_EQ(1u, GhostManager::getInstance()->effectCount());
+    }
 
     // Nodes the last frame drew on the ghost layer that belong to no listed
     // ghost and no listed effect.
@@ -300,6 +314,27 @@ std::vector<Row> rows()
              const int hit = GhostManager::getInstance()->isTouchGhost(t.bodyCentre(), 0);
              const bool gone = removal == Removal::Object || removal == Removal::AllGhosts;
              EXPECT_EQ(gone ? 0 : OBJECT, hit) << "a ghost removed by the test is no hit";
+         },
+         1.0f},
+        {"playEffectSoundWhileEffectsRender", -1, "play_effect_sound", 0, OBJECT,
+         [](T& t) {
+             t.addObjectAvatar(GHOST_TYPE_MONSTER);
+             t.addSoundingEffect();
+         },
+         nothing, 1.0f},
+        {"aListenerTheScriptsSetOnABodyPart", -1, "part_listener", 0, OBJECT,
+         [](T& t) {
+             t.addObjectAvatar(GHOST_TYPE_MONSTER);
+             t.script("gm:getPixesAvatarByID(" + std::to_string(OBJECT) +
+                   "):getDressSprite(0):addEventListener(function(...) return part_listener(...) end)");
+         },
+         [](T& t, Removal) { t.avatar()->handleNotifyWalk(2, 7, 5); }, 1.0f},
+        {"showMonsterTitleInTheMonsterTitleMessage", -1, "show_monster_title", 0, OBJECT, monster,
+         [](T&, Removal) {
+             Msg msg(0x7F41);
+             msg.u32(OBJECT).u16(3);
+             for (int i = 0; i < 5; ++i) msg.i32(0);
+             T::dispatch(msg);
          },
          1.0f},
         {"event15WhileSelecting", 15, nullptr, 0, OBJECT, monster,

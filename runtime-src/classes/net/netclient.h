@@ -1,15 +1,14 @@
 #pragma once
 // The client's view of the game in progress: the own role, every ghost the
 // server announced (their NetGhost records, shared with the world objects
-// made for them), the current map, the
-// status and buff tables, the client attributes through which the movement
-// requests, their acknowledgements and the own avatar's move check talk, and
-// the queries and coordinate conversions over all of it. Received messages are
-// dispatched here: the ghost, map, status and buff messages are applied
-// natively (GhostMessages, MapMessages); every other code, a handled code
-// whose body was missing, and every code the scripts listen to are handed to
-// the scripts as script event 4 with the receive buffer, its cursor on the
-// message code.
+// made for them), the current map, the status and buff tables, the client
+// attributes through which the movement requests, their acknowledgements and
+// the own avatar's move check talk, and the queries and coordinate
+// conversions over all of it. Received messages are dispatched here: the
+// ghost, map, status and buff messages are applied natively (GhostMessages,
+// MapMessages); every other code, a handled code whose body was missing, and
+// every code the scripts listen to are handed to the scripts as script event
+// 4 with the receive buffer, its cursor on the message code.
 //
 // The ghost table is walked in ascending id order, so query results repeat.
 // A ghost's world object (GhostManager) is asked for when its record is stored

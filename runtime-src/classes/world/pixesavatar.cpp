@@ -316,6 +316,11 @@ void PixesAvatar::doAction(std::unique_ptr<ActionInfo>& action)
         sprite->setFrameInterval(frameInterval);
         sprite->setAnimateInfo(partInfos[size_t(part)], pattr[PATTR_DIR]);
     }
+    // A part's start event may reach a listener the scripts set on it.
+    if (!attached) {
+        action.reset();
+        return;
+    }
 
     const float duration = float(bodyFrameCount) * frameInterval;
     if (shownState == ACTION_WALK || shownState == ACTION_RUN) {
