@@ -92,7 +92,7 @@ TEST_F(EffectSkillTest, EachKindHandsOverAndRetiresItsEffectsAtItsStep)
         SCOPED_TRACE(c.kind);
         // Kind 16 marks cell (5, 5); kind 5 is due at once.
         const int time = c.kind == 5 ? EffectSkillMapPosition::startTimeAfter(-10) : c.targetOrTime;
-        manager->castSkill(OWNER, c.kind, CAST, time, 3, 5, 5, 1);
+        manager->castSkill(OWNER, c.kind, CAST, time, 3, 5, 5, 1, EffectSkill::StartTime::FromClock);
         ASSERT_EQ(1u, manager->skillCount());
         EXPECT_EQ(c.kind, manager->getSkill(0)->getKind());
         EXPECT_EQ(c.expected, trace());
@@ -146,7 +146,8 @@ TEST_F(EffectSkillTest, WithoutEffectIdOrOwnerTheKindsEndAtTheirFirstStep)
     manager->castSkill(OWNER, 19, 0, TARGET, 0, 5, 5, 1);
     EXPECT_EQ("---" + repeat("---", 16) + " end", trace());
     // Kind 5 makes its effect regardless; with no data it has ended at once.
-    manager->castSkill(OWNER, 5, 0, EffectSkillMapPosition::startTimeAfter(-10), 0, 5, 5, 1);
+    manager->castSkill(OWNER, 5, 0, EffectSkillMapPosition::startTimeAfter(-10), 0, 5, 5, 1,
+                       EffectSkill::StartTime::FromClock);
     EXPECT_EQ("--- end", trace());
     EXPECT_EQ(0u, manager->effectCount());
 }
@@ -257,7 +258,8 @@ TEST_F(EffectSkillTest, PlacementsOfTheCellAndTurnedKinds)
 
     // Kind 5: on the cell for owner 0, 40 pixels higher for an owner.
     for (int owner : {0, OWNER}) {
-        manager->castSkill(owner, 5, CAST, EffectSkillMapPosition::startTimeAfter(-10), 0, 3, 4, 1);
+        manager->castSkill(owner, 5, CAST, EffectSkillMapPosition::startTimeAfter(-10), 0, 3, 4, 1,
+                           EffectSkill::StartTime::FromClock);
         gameFrame(FRAME);
         const cocos2d::Vec2 lift(0.0f, owner ? 40.0f : 0.0f);
         EXPECT_EQ(cellPixel(3, 4) + lift,
@@ -273,7 +275,8 @@ TEST_F(EffectSkillTest, TheTimedKindWaitsForItsStartAcrossTheClockWrap)
     const int64_t millis = cocos2d::Clock::nowMicros() / 1000;
     const int64_t base = millis - millis % EffectSkillMapPosition::CLOCK_PERIOD + EffectSkillMapPosition::CLOCK_PERIOD;
     cocos2d::Clock::setManual((base - 10) * 1000);
-    manager->castSkill(0, 5, CAST, int(EffectSkillMapPosition::CLOCK_PERIOD - 5), 0, 3, 4, 1);
+    manager->castSkill(0, 5, CAST, int(EffectSkillMapPosition::CLOCK_PERIOD - 5), 0, 3, 4, 1,
+                       EffectSkill::StartTime::FromClock);
     manager->onRender(true, 0.0f);
     EXPECT_EQ("---", slots(manager->getSkill(0)));
     // 20 ms later the clock reads 10: past the start.
@@ -288,6 +291,46 @@ TEST_F(EffectSkillTest, TheTimedKindWaitsForItsStartAcrossTheClockWrap)
     // A start given past the period (clock + delay unwrapped) is the same start.
     EXPECT_TRUE(EffectSkillMapPosition::hasPassed(10, 100000005));
     EXPECT_FALSE(EffectSkillMapPosition::hasPassed(4, 100000005));
+}
+
+TEST_F(EffectSkillTest, AGivenStartThatIsNotAheadOfTheClockShowsAtOnceInEitherHalfOfThePeriod)
+{
+    // The server's cast passes a target id as the start, a script's often 0;
+    // only a start ahead of the clock waits.
+    constexpr int64_t PERIOD = EffectSkillMapPosition::CLOCK_PERIOD;
+    const int64_t millis = cocos2d::Clock::nowMicros() / 1000;
+    const int64_t periodStart = millis - millis % PERIOD + PERIOD;
+    struct Case {
+        int64_t clock;
+        int start;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {PERIOD / 4, 0, "L--"},
+        {PERIOD * 3 / 4, 0, "L--"},
+        {PERIOD - 1, 0, "L--"},
+        {PERIOD * 3 / 4, TARGET, "L--"},
+        {PERIOD * 3 / 4, -5, "L--"},
+        {PERIOD * 3 / 4, int(PERIOD * 3 / 4), "---"},
+        {PERIOD / 4, int(PERIOD * 3 / 4), "---"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clock) + " " + std::to_string(c.start));
+        cocos2d::Clock::setManual((periodStart + c.clock) * 1000);
+        manager->castSkill(0, 5, CAST, c.start, 0, 3, 4, 1);
+        manager->onRender(true, 0.0f);
+        ASSERT_EQ(1u, manager->skillCount());
+        EXPECT_EQ(c.expected, slots(manager->getSkill(0)));
+        manager->remAllSkill();
+    }
+    // A start ahead of the clock shows once the clock passes it.
+    cocos2d::Clock::setManual((periodStart + PERIOD / 4) * 1000);
+    manager->castSkill(0, 5, CAST, int(PERIOD / 4 + 30), 0, 3, 4, 1);
+    manager->onRender(true, 0.0f);
+    EXPECT_EQ("---", slots(manager->getSkill(0)));
+    cocos2d::Clock::advanceMillis(31.0);
+    manager->onRender(true, 0.0f);
+    EXPECT_EQ("L--", slots(manager->getSkill(0)));
 }
 
 TEST_F(EffectSkillTest, DeletingAFlyingSkillMidCastAndScriptRemovalsLeaveNothingBehind)

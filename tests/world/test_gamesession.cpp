@@ -7,6 +7,7 @@
 #include "effectfiles.h"
 #include "entermapfixture.h"
 #include "sessionfixture.h"
+#include "world/effectskillmapposition.h"
 #include "world/pixeseffect.h"
 #include "world/pixesmainavatar.h"
 
@@ -304,6 +305,31 @@ TEST_F(AvatarSessionTest, AnEnterMapRowFarOutsideTheMapGivesDefinedDepthsAndDist
         }
     }
     EXPECT_TRUE(markedFarCell);
+}
+
+TEST_F(AvatarSessionTest, ACellEffectFromTheServerShowsAtOnceInEitherHalfOfTheClockPeriod)
+{
+    constexpr int CAST = 620;
+    addEffect(CAST, 3, {0, 1, 2});
+    GhostManager* ghosts = GhostManager::getInstance();
+    constexpr int64_t PERIOD = EffectSkillMapPosition::CLOCK_PERIOD;
+    for (const int64_t at : {PERIOD / 4, PERIOD * 3 / 4}) {
+        SCOPED_TRACE(at);
+        const int64_t now = int64_t(SystemUtil::getTime()) % PERIOD;
+        cocos2d::Clock::advanceMillis(double((at - now + PERIOD) % PERIOD));
+        // 0x7F47: kind 5 at cell (6, 5), no caster; the start field holds a
+        // target id, as the server sends it.
+        game.sendFrame(message(0x7F47, {{1, 5}, {2, 6}, {3, 5}, {4, 77}, {5, 0}, {6, CAST}}));
+        ASSERT_TRUE(stepUntil([&] { return ghosts->skillCount() == 1; }));
+        // Drawn within a few frames, and gone once played.
+        std::string shown;
+        for (int i = 0; i < 40 && ghosts->skillCount(); ++i) {
+            frame(0.05f);
+            shown += drawnEffects(director, CAST, 1);
+        }
+        EXPECT_NE(std::string::npos, shown.find('0')) << shown;
+        EXPECT_EQ(0u, ghosts->skillCount());
+    }
 }
 
 } // namespace

@@ -56,11 +56,11 @@ void AvatarNotices::handleNotifyDie(PixesAvatar& avatar, int delayMs)
     if (!avatar.attached) return;
     const int delay = std::max(delayMs, 0);
     if (avatar.pattr[PixesAvatar::PATTR_HUMANOID] == 0) {
-        // Timed on the wrapping effect clock, so a death near the wrap still shows.
-        GhostManager::getInstance()->castSkill(avatar.NetAttr(NetGhost::ATTR_ID).asInt(), KIND_AT_TIME, DEATH_EFFECT,
-                                               EffectSkillMapPosition::startTimeAfter(delay), 4,
-                                               avatar.pattr[PixesAvatar::PATTR_DEST_X],
-                                               avatar.pattr[PixesAvatar::PATTR_DEST_Y], 1);
+        // Taken from the wrapping effect clock, so a death near the wrap still shows after its delay.
+        GhostManager::getInstance()->castSkill(
+            avatar.NetAttr(NetGhost::ATTR_ID).asInt(), KIND_AT_TIME, DEATH_EFFECT,
+            EffectSkillMapPosition::startTimeAfter(delay), 4, avatar.pattr[PixesAvatar::PATTR_DEST_X],
+            avatar.pattr[PixesAvatar::PATTR_DEST_Y], 1, EffectSkill::StartTime::FromClock);
         if (!avatar.attached) return;
     }
     PixesAvatar* target = &avatar;
@@ -84,10 +84,9 @@ void AvatarNotices::handleNotifyMapBye(PixesAvatar& avatar)
 {
     if (avatar.pattr[PixesAvatar::PATTR_GONE] == 1) return;
     if (avatar.type == GHOST_TYPE_MONSTER && avatar.pattr[PixesAvatar::PATTR_HUMANOID] != 0) {
-        // Now on the effect clock: a start of 0 would wait for the wrap half the time.
-        GhostManager::getInstance()->castSkill(avatar.NetAttr(NetGhost::ATTR_ID).asInt(), KIND_AT_TIME, DEATH_EFFECT,
-                                               EffectSkillMapPosition::startTimeAfter(0), 4,
-                                               avatar.pattr[PixesAvatar::PATTR_DEST_X],
+        // A start of 0 is behind the clock: the effect plays at once.
+        GhostManager::getInstance()->castSkill(avatar.NetAttr(NetGhost::ATTR_ID).asInt(), KIND_AT_TIME, DEATH_EFFECT, 0,
+                                               4, avatar.pattr[PixesAvatar::PATTR_DEST_X],
                                                avatar.pattr[PixesAvatar::PATTR_DEST_Y], 1);
         // The cast's script event may have removed it: the scripts know it is gone.
         if (avatar.isRemoved()) return;

@@ -17,11 +17,12 @@
 #include "world/pixesghost.h"
 
 std::unique_ptr<EffectSkill> EffectSkill::create(int ownerId, int16_t kind, int effectId, int targetOrTime, int dir,
-                                                 int x, int y, int extra)
+                                                 int x, int y, int extra, StartTime start)
 {
     switch (kind) {
     case 5:
-        return std::make_unique<EffectSkillMapPosition>(ownerId, effectId, x, y, extra, targetOrTime);
+        return std::make_unique<EffectSkillMapPosition>(ownerId, effectId, x, y, extra, targetOrTime,
+                                                        start == StartTime::FromClock);
     case 10:
     case 22:
         return std::make_unique<EffectSkillOwnerDir>(ownerId, effectId, 0, dir, 0, 0);

@@ -23,9 +23,13 @@ class EffectSkill
 public:
     enum Slot { FIRST = 0, SECOND = 1, THIRD = 2, SLOT_COUNT = 3 };
 
+    // Where the start time of the timed kind (5) comes from: given by the
+    // server or a script, or taken by the client from the effect clock.
+    enum class StartTime { Given, FromClock };
+
     // The sequencer of the kind; null for a kind that has none.
     static std::unique_ptr<EffectSkill> create(int ownerId, int16_t kind, int effectId, int targetOrTime, int dir,
-                                               int x, int y, int extra);
+                                               int x, int y, int extra, StartTime start = StartTime::Given);
     // Clockwise bearing in degrees from straight up (right 90, down 180,
     // left 270) in y-up pixel space.
     static int16_t getFlyAngle(cocos2d::Vec2 from, cocos2d::Vec2 to);

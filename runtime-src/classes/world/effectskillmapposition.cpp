@@ -11,8 +11,10 @@ int64_t clockNow() { return int64_t(uint64_t(SystemUtil::getTime()) % uint64_t(E
 constexpr float OWNED_LIFT = 40.0f;
 } // namespace
 
-EffectSkillMapPosition::EffectSkillMapPosition(int ownerId, int effectId, int x, int y, int loops, int startTime)
-    : EffectSkill(ownerId, effectId, 0, PixesEffect::NO_DIR, x, y), loops(loops), startTime(startTime)
+EffectSkillMapPosition::EffectSkillMapPosition(int ownerId, int effectId, int x, int y, int loops, int startTime,
+                                               bool startFromClock)
+    : EffectSkill(ownerId, effectId, 0, PixesEffect::NO_DIR, x, y), loops(loops), startTime(startTime),
+      startFromClock(startFromClock)
 {}
 
 int EffectSkillMapPosition::startTimeAfter(int delayMs)
@@ -26,11 +28,16 @@ bool EffectSkillMapPosition::hasPassed(int64_t now, int64_t start)
     return ahead > 0 && ahead < CLOCK_PERIOD / 2;
 }
 
+bool EffectSkillMapPosition::isDue(int64_t now) const
+{
+    return startFromClock ? hasPassed(now, startTime) : now > int64_t(startTime);
+}
+
 void EffectSkillMapPosition::update()
 {
     if (finished) return;
     if (!getEffect(FIRST) && !madeAny()) {
-        if (!hasPassed(clockNow(), startTime)) return;
+        if (!isDue(clockNow())) return;
         PixesEffect* effect = makeEffect(FIRST, effectId, 0, PixesEffect::NO_DIR, loops);
         handOver(FIRST);
         NetClient* client = NetClient::getInstance();

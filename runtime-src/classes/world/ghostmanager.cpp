@@ -277,13 +277,13 @@ void GhostManager::remAllEffect()
 }
 
 void GhostManager::castSkill(int ownerId, uint16_t kind, int effectId, int targetOrTime, int dir, int x, int y,
-                             int extra)
+                             int extra, EffectSkill::StartTime start)
 {
     if (!layer || hideEffect) return;
     const auto signedKind = static_cast<int16_t>(kind);
     std::unique_ptr<EffectSkill> skill =
         skillFactory ? skillFactory(ownerId, signedKind, effectId, targetOrTime, dir, x, y, extra)
-                     : EffectSkill::create(ownerId, signedKind, effectId, targetOrTime, dir, x, y, extra);
+                     : EffectSkill::create(ownerId, signedKind, effectId, targetOrTime, dir, x, y, extra, start);
     if (skill) {
         skill->setKind(kind);
         skills.push_back(std::move(skill));

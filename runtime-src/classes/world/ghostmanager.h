@@ -86,8 +86,10 @@ public:
     void onRender(bool full, float dt);
 
     // Nothing without a layer or while effects are hidden; otherwise keeps the
-    // kind's sequencer (if it has one) and raises script event 34.
-    void castSkill(int ownerId, uint16_t kind, int effectId, int targetOrTime, int dir, int x, int y, int extra);
+    // kind's sequencer (if it has one) and raises script event 34. start says
+    // where a kind-5 start time comes from (a test's skill factory ignores it).
+    void castSkill(int ownerId, uint16_t kind, int effectId, int targetOrTime, int dir, int x, int y, int extra,
+                   EffectSkill::StartTime start = EffectSkill::StartTime::Given);
     void remAllSkill();
     size_t skillCount() const { return skills.size(); }
     EffectSkill* getSkill(size_t index) const { return index < skills.size() ? skills[index].get() : nullptr; }
