@@ -1,6 +1,7 @@
 // The typewriter text widget, stepped frame by frame: which characters show
-// at which tick, the cases that type nothing, two typings at once, the height
-// it reports, a typer used before init and a typer that goes mid-typing.
+// at which tick, the cases that type nothing, two typings at once, a new text
+// during a typing, the height it reports, a typer used before init, a typer
+// that leaves the scene and one that goes mid-typing.
 
 #include <gtest/gtest.h>
 
@@ -164,15 +165,50 @@ TEST_F(TextTyperTest, BeforeInitEveryOperationIsRefusedWithALogLine)
     EXPECT_FALSE(bare->init(100, 0, 20)); // once only
 }
 
-TEST_F(TextTyperTest, LeavingTheSceneDropsTheTextdelayTimer)
+TEST_F(TextTyperTest, LeavingTheScenePausesTheTypingUntilTheTyperReturns)
 {
-    Scheduler* scheduler = director->getScheduler();
-    scheduler->schedule([](float) {}, typer, 0.1f, false, "textdelay");
-    ASSERT_TRUE(scheduler->isScheduled("textdelay", typer));
+    typer->setTextTyper(kText);
+    typer->runScheduler(400);
+    frame(0);
+    ASSERT_EQ("你", shown());
     typer->retain();
     typer->removeFromParentAndCleanup(false);
-    EXPECT_FALSE(scheduler->isScheduled("textdelay", typer));
+    for (int i = 0; i < 10; ++i) frame(0.1f);
+    EXPECT_EQ("你", shown());
+    EXPECT_EQ(1, typer->getContent()->getNumberOfRunningActions());
+    scene->addChild(typer);
     typer->release();
+    // Picks up where it stopped: the three characters left, one a tick.
+    const std::vector<std::pair<float, std::string>> expected = {
+        {0.125f, "你好"}, {0.21875f, "你好a"}, {0.3125f, "你好ab"}};
+    EXPECT_EQ(expected, typeFor(1.0f));
+}
+
+TEST_F(TextTyperTest, ALongerTextSetDuringATypingTypesOutToItsEnd)
+{
+    typer->setTextTyper("ab");
+    typer->runScheduler(200);
+    frame(0);
+    ASSERT_EQ("a", shown());
+    typer->setTextTyper("hello world");
+    EXPECT_EQ("hello world", shown());
+    std::vector<std::string> texts;
+    for (const auto& change : typeFor(1.5f)) texts.push_back(change.second);
+    // From the count the typing had reached, one more character a tick, at
+    // the typing's pace, to the whole text.
+    const std::vector<std::string> expected = {"he",      "hel",      "hell",      "hello",      "hello ",
+                                               "hello w", "hello wo", "hello wor", "hello worl", "hello world"};
+    EXPECT_EQ(expected, texts);
+    EXPECT_EQ(0, typer->getContent()->getNumberOfRunningActions());
+
+    // A shorter text shows whole at the next tick and the typing ends there.
+    typer->setTextTyper("abcdef");
+    typer->runScheduler(600);
+    frame(0);
+    typer->setTextTyper("xy");
+    for (int i = 0; i < 20; ++i) frame(0.1f);
+    EXPECT_EQ("xy", shown());
+    EXPECT_EQ(0, typer->getContent()->getNumberOfRunningActions());
 }
 
 TEST_F(TextTyperTest, ATyperThatGoesMidTypingFreesCleanly)

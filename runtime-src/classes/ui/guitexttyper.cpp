@@ -81,12 +81,27 @@ void GuiTextTyper::runScheduler(int durationMs)
     _shownCount = 0;
     if (durationMs < 1 || _characterCount <= 0) return;
 
-    const float delay = static_cast<float>(durationMs) / (static_cast<float>(_characterCount) * 1000.0f);
+    _tickDelay = static_cast<float>(durationMs) / (static_cast<float>(_characterCount) * 1000.0f);
+    startTyping(_characterCount);
+}
+
+void GuiTextTyper::startTyping(int ticks)
+{
     auto* tick = cocos2d::CallFunc::create([this]() { onTypeTick(); });
-    auto* step = cocos2d::Sequence::createWithTwoActions(tick, cocos2d::DelayTime::create(delay));
-    auto* typing = cocos2d::Repeat::create(step, static_cast<unsigned int>(_characterCount));
+    auto* step = cocos2d::Sequence::createWithTwoActions(tick, cocos2d::DelayTime::create(_tickDelay));
+    auto* repeat = cocos2d::Repeat::create(step, static_cast<unsigned int>(ticks));
+    auto* typing =
+        cocos2d::Sequence::createWithTwoActions(repeat, cocos2d::CallFunc::create([this]() { onTypingEnd(); }));
     typing->setTag(kTypingActionTag);
     _label->runAction(typing);
+}
+
+void GuiTextTyper::onTypingEnd()
+{
+    // A longer text set during the typing has characters left: they type on
+    // at the same pace, so the label never stays cut.
+    const int total = static_cast<int>(cocos2d::StringUtils::getCharacterCountInUTF8String(_text));
+    if (_shownCount < total) startTyping(total - _shownCount);
 }
 
 void GuiTextTyper::onTypeTick()

@@ -30,7 +30,8 @@ public:
     // Types the text over durationMs: the label is emptied, then shows 1, 2,
     // ... n characters, one more every durationMs / n. Nothing is typed for a
     // duration below 1 or an empty text. An earlier typing is not stopped:
-    // both advance the one shown count.
+    // both advance the one shown count. A longer text set by setTextTyper
+    // during the typing types on at the same pace to its full length.
     void runScheduler(int durationMs);
     // The label; null before init.
     cocos2d::Label* getContent() { return _label; }
@@ -42,11 +43,15 @@ protected:
     ~GuiTextTyper() override;
 
 private:
+    // ticks ticks of one more character, _tickDelay apart, then onTypingEnd.
+    void startTyping(int ticks);
     void onTypeTick();
+    void onTypingEnd();
     bool initialised(const char* method) const;
 
     cocos2d::Label* _label = nullptr; // retained
     std::string _text;
     int _characterCount = 0;
     int _shownCount = 0;
+    float _tickDelay = 0.0f; // seconds between two characters of the latest typing
 };
