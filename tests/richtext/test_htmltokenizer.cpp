@@ -93,6 +93,29 @@ const std::vector<Case>& cases()
         {"CDATA keeps markup", "<![CDATA[a<b>]]>", {R"(content text "a<b>" cdata)"}},
         {"the byte after CDATA is skipped", "<![CDATAxa]]>", {R"(content text "a" cdata)"}},
         {"empty CDATA", "<![CDATA[]]>", {R"(content text "" cdata)"}},
+        // Openers never closed, several in one text: each is read as a tag
+        // start, whatever came before it.
+        {"unclosed comments in a row",
+         "<!--<!--<!--",
+         {R"(content text "!--")", R"(content text "!--")", R"(content text "!--")"}},
+        {"unclosed CDATA in a row", "<![CDATA[<![CDATA[", {R"(content text "![CDATA[")", R"(content text "![CDATA[")"}},
+        {"a comment holding an opener", "<!--a<!--b-->c", {R"(comment text "a<!--b")", R"(content text "c")"}},
+        {"a comment after an unclosed one",
+         "<!--a-->b<!--c",
+         {R"(comment text "a")", R"(content text "b")", R"(content text "!--c")"}},
+        {"unclosed comment, then CDATA", "<!--x<![CDATA[y]]>", {R"(content text "!--x")", R"(content text "y" cdata)"}},
+        {"unclosed CDATA, then a comment",
+         "<![CDATA[x<!--y-->",
+         {R"(content text "![CDATA[x")", R"(comment text "y")"}},
+        {"CDATA, then an unclosed one",
+         "<![CDATA[a]]><![CDATA[b",
+         {R"(content text "a" cdata)", R"(content text "![CDATA[b")"}},
+        {"unclosed comment closed as a tag",
+         "<!--a>b<!--",
+         {R"(start "!--a"#0)", R"(content text "b")", R"(content text "!--")"}},
+        {"text between unclosed comments",
+         "x<!--y<!--",
+         {R"(content text "x")", R"(content text "!--y")", R"(content text "!--")"}},
 
         // Names: 15 bytes at most; a '/' ends a shorter one.
         {"name of 14", "<abcdefghijklmn>", {R"(start "abcdefghijklmn"#0)"}},
@@ -176,6 +199,19 @@ TEST(HtmlTokenizer, AZeroByteEndsTheTextAtEachPosition)
             EXPECT_EQ(parse(c.input.substr(0, at), c.parseAttributes), parse(cut, c.parseAttributes))
                 << c.name << " cut at " << at;
         }
+    }
+}
+
+// Thousands of unclosed openers give one node each, as a few do.
+TEST(HtmlTokenizer, ManyUnclosedOpenersGiveOneNodeEach)
+{
+    for (const std::string opener : {"<!--", "<![CDATA["}) {
+        std::string text;
+        for (int i = 0; i < 6000; ++i) text += opener;
+        const Nodes nodes = parse(text);
+        ASSERT_EQ(6000u, nodes.size()) << opener;
+        const Nodes expected(6000, "content text " + htmltest::quoted(opener.c_str() + 1));
+        EXPECT_EQ(expected, nodes) << opener;
     }
 }
 

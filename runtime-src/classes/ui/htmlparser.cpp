@@ -77,6 +77,17 @@ const char* findText(const char* from, const char* what, bool ignoreCase)
     return nullptr;
 }
 
+// findText (exact) for a search that only moves forward in one text: once it
+// failed from a position it fails from every later one without a scan, so a
+// text full of openers that are never closed is read once, not once each.
+const char* findTextOnward(const char* from, const char* what, const char*& missingFrom)
+{
+    if (missingFrom && from >= missingFrom) return nullptr;
+    const char* found = findText(from, what, false);
+    if (!found) missingFrom = from;
+    return found;
+}
+
 // The first '>' outside quotes from `from` (both quote flags start clear),
 // never past end: the tag's own '>'.
 const char* findTagEnd(const char* from, const char* end)
@@ -278,6 +289,8 @@ void HtmlParser::tokenize(const char* text, bool parseAttributes)
     bool inSingle = false;
     bool inDouble = false;
     int rawTag = 0;
+    const char* noCommentEndFrom = nullptr;
+    const char* noCdataEndFrom = nullptr;
     for (;;) {
         if (!*p) {
             if (p > s) appendTextNode(HtmlNode::NODE_CONTENT, s, static_cast<size_t>(p - s), 0);
@@ -309,7 +322,7 @@ void HtmlParser::tokenize(const char* text, bool parseAttributes)
         if (*p == '<') {
             if (p > s && !appendTextNode(HtmlNode::NODE_CONTENT, s, static_cast<size_t>(p - s), 0)) return;
             if (matchAt(p, "<!--", false)) {
-                if (const char* close = findText(p + 4, "-->", false)) {
+                if (const char* close = findTextOnward(p + 4, "-->", noCommentEndFrom)) {
                     if (!appendTextNode(HtmlNode::NODE_REMARKS, p + 4, static_cast<size_t>(close - p - 4), 0)) return;
                     p = s = close + 3;
                     inTag = inSingle = inDouble = false;
@@ -317,7 +330,7 @@ void HtmlParser::tokenize(const char* text, bool parseAttributes)
                 }
             } else if (matchAt(p, "<![", false) && matchAt(p + 3, "CDATA", true) && p[8] != '\0') {
                 // The byte after "CDATA" is not looked at.
-                if (const char* close = findText(p + 9, "]]>", false)) {
+                if (const char* close = findTextOnward(p + 9, "]]>", noCdataEndFrom)) {
                     if (!appendTextNode(HtmlNode::NODE_CONTENT, p + 9, static_cast<size_t>(close - p - 9),
                                         HtmlNode::NODE_FLAG_CDATA))
                         return;
