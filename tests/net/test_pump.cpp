@@ -1,6 +1,7 @@
 // The per-frame pump: frames both ways, heartbeats on the game clock, the
 // time budget, end tags, broken streams and closed peers.
 
+#include <cstdlib>
 #include <map>
 
 #include "logcapture.h"
@@ -208,14 +209,33 @@ TEST_F(PumpTest, MessageSplitAcrossTcpReadsArrivesOnce)
     EXPECT_EQ(patternBytes(300, 4), scriptLog().messages[0].body);
 }
 
-TEST_F(PumpTest, EndTagSearchLogsOncePerStrayWord)
+// The values skipped while looking for end tags, summed over the lines of
+// the end-tag search; -1 when a line of it carries no count.
+int skippedInLog(const testsupport::LogCapture& log, int* lineCount = nullptr)
+{
+    const std::string text = "==============================error end tag";
+    const std::string counted = text + ", 16-bit values skipped: ";
+    int sum = 0;
+    int lines = 0;
+    for (const auto& line : log.lines()) {
+        if (line.compare(0, text.size(), text) != 0) continue;
+        ++lines;
+        if (line.compare(0, counted.size(), counted) != 0) return -1;
+        sum += std::atoi(line.c_str() + counted.size());
+    }
+    if (lineCount) *lineCount = lines;
+    return sum;
+}
+
+TEST_F(PumpTest, EndTagSearchLogsOnceWithTheCountOfStrayWords)
 {
     auto& server = startServer();
     ASSERT_TRUE(connect(server));
     const struct {
         Bytes strays;
         int lines;
-    } cases[] = {{{}, 0}, {{0x11, 0x22}, 1}, {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, 3}};
+        int skipped;
+    } cases[] = {{{}, 0, 0}, {{0x11, 0x22}, 1, 1}, {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, 1, 3}};
     for (const auto& c : cases) {
         scriptLog().messages.clear();
         Bytes payload = testMessage(0x6500, {1}, false);
@@ -228,10 +248,41 @@ TEST_F(PumpTest, EndTagSearchLogsOncePerStrayWord)
         server.sendFrame(payload);
         ASSERT_TRUE(stepUntil([] { return scriptLog().messages.size() == 2; }));
         int lines = 0;
-        for (const auto& line : log.lines()) lines += line == "==============================error end tag";
+        EXPECT_EQ(c.skipped, skippedInLog(log, &lines)) << c.strays.size() << " stray bytes";
         EXPECT_EQ(c.lines, lines) << c.strays.size() << " stray bytes";
         EXPECT_EQ(0x6501, scriptLog().messages[1].code);
     }
+}
+
+TEST_F(PumpTest, StrayWordsOfManyMessagesLogOneLineAFrameAtMost)
+{
+    auto& server = startServer();
+    ASSERT_TRUE(connect(server));
+    scriptLog().messages.clear();
+    // Four frames of 40 messages, each followed by five stray values and its tag.
+    constexpr int FRAMES = 4;
+    constexpr int MESSAGES = 40;
+    constexpr int STRAYS = 5;
+    testsupport::LogCapture log;
+    for (int f = 0; f < FRAMES; ++f) {
+        Bytes payload;
+        for (int m = 0; m < MESSAGES; ++m) {
+            const Bytes message = testMessage(int16_t(0x6600 + m), {uint8_t(m)}, false);
+            payload.insert(payload.end(), message.begin(), message.end());
+            for (int i = 0; i < STRAYS; ++i) loopback::WireCodec::putU16(payload, uint16_t(0x1100 + i));
+            loopback::WireCodec::putU16(payload, 0x0303);
+        }
+        server.sendFrame(payload);
+    }
+    int pumped = 0;
+    ASSERT_TRUE(stepUntil([&] {
+        ++pumped;
+        return scriptLog().messages.size() == size_t(FRAMES * MESSAGES);
+    }));
+    int lines = 0;
+    EXPECT_EQ(FRAMES * MESSAGES * STRAYS, skippedInLog(log, &lines));
+    EXPECT_GE(pumped, lines);
+    EXPECT_LE(1, lines);
 }
 
 TEST_F(PumpTest, MessageOfTwoBytesOrLessIsDropped)

@@ -344,18 +344,16 @@ void SocketManager::sendHeartbeats(double now)
     }
 }
 
-void SocketManager::skipEndTag()
+int SocketManager::skipEndTag()
 {
-    if (_recvArray->getAvailable() <= 0) return;
-    int16_t value = _recvArray->readShort();
-    while (value != END_TAG) {
-        if (_recvArray->getAvailable() < 2) {
-            if (_recvArray->getAvailable() == 1) _recvArray->readByte();
-            return;
-        }
-        value = _recvArray->readShort();
-        cocos2d::log("==============================error end tag");
+    int skipped = 0;
+    while (_recvArray->getAvailable() >= 2) {
+        if (_recvArray->readShort() == END_TAG) return skipped;
+        ++skipped;
     }
+    // A last odd byte goes with them.
+    if (_recvArray->getAvailable() == 1) _recvArray->readByte();
+    return skipped;
 }
 
 void SocketManager::onUpdate()
@@ -371,16 +369,20 @@ void SocketManager::onUpdate()
     // recent frame stamp.
     const double left = std::clamp(SystemUtil::frameTimeMs - (SystemUtil::getTime() - _frameStart), -1e9, 1e9);
     const int budget = int(left) - s_tickMs;
+    // One line a frame however many values a server puts where end tags
+    // belong: a line per value would let it fill the disk through the log.
+    int skipped = 0;
     while (SystemUtil::getTime() - now <= budget) {
         if (_recvArray->getAvailable() > 2) {
             NetClient::getInstance()->handleNetMsg(_recvArray.get());
             // A script may stop the connection from inside its handler.
-            if (_stopped) return;
-            skipEndTag();
+            if (_stopped) break;
+            skipped += skipEndTag();
         } else if (!getRecvByte()) {
             break;
         }
     }
+    if (skipped > 0) cocos2d::log("==============================error end tag, 16-bit values skipped: %d", skipped);
 }
 
 void SocketManager::update(float /*dt*/) { onUpdate(); }

@@ -91,7 +91,9 @@ private:
     void installSocket(std::unique_ptr<CCSocket> socket);
     void beginConnection();
     void sendHeartbeats(double now);
-    void skipEndTag();
+    // Reads up to and including the end tag that should follow a message;
+    // the number of other 16-bit values read on the way.
+    int skipEndTag();
     // The gateway header for host and port, or false when it cannot be built safely.
     static bool buildGatewayHeader(const std::string& host, unsigned short port, std::string& header);
     void sendGatewayHeader(const std::string& header);
