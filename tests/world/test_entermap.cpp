@@ -67,7 +67,7 @@ TEST_F(EnterMapTest, GhostsAnnouncedWhileTheMapLoadsStandOnTheirCellsOnceItIsIn)
 TEST_F(EnterMapTest, AFailedOrRefusedLoadLeavesNoMapAndStillForceMoves)
 {
     server.route("/map/gone.mapo", loopback::HttpReply::withStatus(404));
-    for (const char* file : {"gone", "../m1", "a b", ""}) {
+    for (const char* file : {"gone", "../m1", "a/b", "..", ""}) {
         SCOPED_TRACE(file);
         installMap(4, 4);
         ghostCalls().lines.clear();
@@ -79,6 +79,21 @@ TEST_F(EnterMapTest, AFailedOrRefusedLoadLeavesNoMapAndStillForceMoves)
         if (std::string(file) != "gone") EXPECT_TRUE(log.contains("NetClient::enterMap"));
     }
     EXPECT_EQ(1u, server.requestCount("/map/gone.mapo"));
+}
+
+TEST_F(EnterMapTest, AMapFileNameWithDotsOrOfHundredsOfBytesIsLoaded)
+{
+    const std::string longName(240, 'w');
+    for (const std::string& file : {std::string("meadow.2.north"), longName}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(kMap.writeTo(art / ("map/" + file + ".mapo")));
+        installMap(4, 4);
+        Msg msg = enter("far", file, 0);
+        dispatch(msg);
+        ASSERT_TRUE(stepUntil([&] { return client()->getMap() && client()->getMap()->MapID() == "far"; }));
+        EXPECT_EQ(file, client()->getMap()->mapFile());
+        EXPECT_EQ(1u, server.requestCount("/map/" + file + ".mapo"));
+    }
 }
 
 TEST_F(EnterMapTest, TheOldMapStaysUntilTheLoadEndsAndOnlyTheNewestLoadIsInstalled)

@@ -1,6 +1,8 @@
 // Ground-tile streaming and the map's drawing half on the headless view's draw
 // records: tile order, downloads, recycling, counts, black tiles, the minimap
 // backdrop and the safe area.
+#include <climits>
+
 #include "assets/cachemanager.h"
 #include "logcapture.h"
 #include "loopbackhttp/hostilehttp.h"
@@ -335,6 +337,62 @@ TEST_F(MapTileLayerTest, TheTileSizeRefusesZeroAndAnExistingLayerKeepsItsCounts)
     EXPECT_EQ(3u, map->getTileLayer()->windowColumns());
     map->render(0, 0);
     EXPECT_EQ(std::vector<std::string>{"map/0101/0101_r1_c1.jpg"}, layerPictures());
+}
+
+TEST_F(MapTileLayerTest, ATileSizeThatGivesTheLargestMapMoreTilesThanCellsIsRefused)
+{
+    // The largest map the client loads is 4096 x 4096 cells of 48 x 32 pixels.
+    ASSERT_EQ(4096u, PixesMap::getMaxSide());
+    struct Case {
+        unsigned width, height;
+        bool taken;
+    };
+    const Case cases[] = {{1, 1, false},   {47, 32, false},   {48, 31, false},   {1, 1535, false},
+                          {16, 96, false}, {48, 32, true},    {24, 64, true},    {16, 128, true},
+                          {1, 4096, true}, {1, 196608, true}, {196608, 1, true}, {512, 256, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        PixesMap::setGridSize(512, 256);
+        testsupport::LogCapture log;
+        PixesMap::setGridSize(c.width, c.height);
+        EXPECT_EQ(c.taken ? c.width : 512u, PixesMap::getGridWidth());
+        EXPECT_EQ(c.taken ? c.height : 256u, PixesMap::getGridHeight());
+        EXPECT_EQ(!c.taken, log.contains("PixesMap::setGridSize refused " + std::to_string(c.width) + " x " +
+                                         std::to_string(c.height) + ", keeping 512 x 256"));
+    }
+
+    // The finest size taken keeps a 4096 x 4096 map's tile flags at one a cell.
+    PixesMap::setGridSize(48, 32);
+    makeMap(4096, 4096);
+    map->attach(layer);
+    EXPECT_EQ(4096u * 4096u, size_t(map->getTileLayer()->columns()) * map->getTileLayer()->rows());
+}
+
+TEST_F(MapTileLayerTest, ExtremeViewOffsetsFromAScriptAreHandled)
+{
+    makeMap(100, 100);
+    cacheTile("0101", 0, 0);
+    map->attach(layer);
+    constexpr int low = INT_MIN;
+    constexpr int high = INT_MAX;
+    const std::pair<int, int> views[] = {{0, low}, {low, 0}, {high, high}, {low, low}, {high, low}, {0, high}};
+    // A tile size of one pixel across puts the window's far column past INT_MAX.
+    for (const unsigned width : {512u, 1u}) {
+        PixesMap::setGridSize(width, width == 1 ? 196608u : 256u);
+        for (const auto& view : views) {
+            SCOPED_TRACE(std::to_string(width) + ": " + std::to_string(view.first) + ", " +
+                         std::to_string(view.second));
+            map->render(view.first, view.second);
+            const cocos2d::Vec2 expected(float(view.first),
+                                         float(int64_t(map->PixesHeight()) - view.second) - map->windowHeight());
+            EXPECT_EQ(expected, map->ScreenPoint());
+            EXPECT_EQ(0u, map->getTileLayer()->tilesInUse());
+        }
+    }
+    // Back in the map, the first tile shows.
+    PixesMap::setGridSize(512, 256);
+    map->render(0, 0);
+    EXPECT_EQ(1u, map->getTileLayer()->tilesInUse());
 }
 
 TEST_F(MapTileLayerTest, TheMinimapLiesUnderTheTilesAndStretchesOverTheMap)

@@ -120,9 +120,20 @@ TEST_F(PixesMapInitTest, AMapFileNameThatIsNotPlainFailsWithoutARequest)
     ASSERT_TRUE(kSmall.writeTo(root / "x.mapo"));
     ASSERT_TRUE(kSmall.writeTo(root / "map/0101.mapo"));
     ASSERT_TRUE(kSmall.writeTo(root / "map/sub/0101.mapo"));
-    ASSERT_TRUE(kSmall.writeTo(root / ("map/" + std::string(33, 'a') + ".mapo")));
+    ASSERT_TRUE(kSmall.writeTo(root / "map/..mapo"));
+    ASSERT_TRUE(kSmall.writeTo(root / "map/...mapo"));
     testsupport::LogCapture log;
-    const std::string files[] = {"../x", "..\\x", "0101/../../x", "sub/0101", "0101.", "", std::string(33, 'a')};
+    const std::string files[] = {"../x",
+                                 "..\\x",
+                                 "0101/../../x",
+                                 "sub/0101",
+                                 "sub\\0101",
+                                 ".",
+                                 "..",
+                                 "",
+                                 std::string(256, 'a'),
+                                 std::string("0101\0x", 6),
+                                 "0101\n"};
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         results.clear();
@@ -134,6 +145,36 @@ TEST_F(PixesMapInitTest, AMapFileNameThatIsNotPlainFailsWithoutARequest)
     frame();
     EXPECT_EQ(0u, server.requestCount());
     EXPECT_TRUE(log.contains("PixesMap::InitMap refused map file:../x"));
+}
+
+TEST_F(PixesMapInitTest, NamesWithDotsAndUpTo255BytesLoad)
+{
+    const std::string longest(255, 'n');
+    // Downloaded (a long name leaves room for the downloader's temporary
+    // "<name>.mapotemp"), and one present in the resource root.
+    ASSERT_TRUE(kSmall.writeTo(root / "map/a b.mapo"));
+    for (const std::string& file : {std::string("meadow.v2"), std::string(".meadow"), std::string("0101."),
+                                    std::string(240, 'm'), std::string("a b")}) {
+        SCOPED_TRACE(file);
+        if (file != "a b") ASSERT_TRUE(kSmall.writeTo(art / ("map/" + file + ".mapo")));
+        results.clear();
+        PixesMap map;
+        map.InitMap("x", "", file, record());
+        ASSERT_TRUE(stepUntil([&] { return !results.empty(); }));
+        EXPECT_EQ(std::vector<int>{1}, results);
+        EXPECT_EQ(3, map.LogicWidth());
+    }
+    // 255 bytes is a name; a file system with 255-byte file names cannot keep
+    // "<name>.mapo" (or the downloader's "<name>.mapotemp"), so its load fails
+    // there, without a refusal.
+    testsupport::LogCapture log;
+    EXPECT_TRUE(PixesMap::isPlainMapFile(longest));
+    EXPECT_FALSE(PixesMap::isPlainMapFile(longest + "n"));
+    results.clear();
+    PixesMap map;
+    map.InitMap("x", "", longest, record());
+    ASSERT_TRUE(stepUntil([&] { return !results.empty(); }));
+    EXPECT_FALSE(log.contains("refused map file"));
 }
 
 TEST_F(PixesMapInitTest, AMapDeletedBeforeItsFileArrivesIsNotTouched)

@@ -43,23 +43,24 @@ std::string MapTileLayer::tileName(const std::string& mapFile, int column, int r
 void MapTileLayer::updateView(int x, int y)
 {
     if (!_map->getLayer()) return;
-    const int gridW = int(PixesMap::getGridWidth());
-    const int gridH = int(PixesMap::getGridHeight());
-    const int c0 = x / gridW;
-    const int r0 = y / gridH;
+    // In 64 bits: a script may pass any offset, and the window reaches past it.
+    const int64_t gridW = PixesMap::getGridWidth();
+    const int64_t gridH = PixesMap::getGridHeight();
+    const int64_t c0 = x / gridW;
+    const int64_t r0 = y / gridH;
     recycle(c0, r0);
 
     // Both ends of the window are included.
-    for (int c = c0; c <= c0 + int(_windowColumns); ++c) {
-        for (int r = r0; r <= r0 + int(_windowRows); ++r) {
-            if (unsigned(c) >= _columns || unsigned(r) >= _rows) continue;
+    for (int64_t c = c0; c <= c0 + int64_t(_windowColumns); ++c) {
+        for (int64_t r = r0; r <= r0 + int64_t(_windowRows); ++r) {
+            if (c < 0 || r < 0 || c >= int64_t(_columns) || r >= int64_t(_rows)) continue;
             if (_loaded[size_t(r) * _columns + size_t(c)]) continue;
-            if (place(c, r)) return;
+            if (place(int(c), int(r))) return;
         }
     }
 }
 
-void MapTileLayer::recycle(int c0, int r0)
+void MapTileLayer::recycle(int64_t c0, int64_t r0)
 {
     const float gridW = float(PixesMap::getGridWidth());
     const float gridH = float(PixesMap::getGridHeight());
@@ -69,7 +70,7 @@ void MapTileLayer::recycle(int c0, int r0)
         const cocos2d::Vec2 at = sprite->getPosition();
         const int c = int(at.x / gridW);
         const int r = int((height - at.y) / gridH);
-        if (c >= c0 && r >= r0 && c <= c0 + int(_windowColumns) && r <= r0 + int(_windowRows)) {
+        if (c >= c0 && r >= r0 && c <= c0 + int64_t(_windowColumns) && r <= r0 + int64_t(_windowRows)) {
             ++i;
             continue;
         }

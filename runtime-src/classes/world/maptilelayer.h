@@ -54,7 +54,7 @@ public:
     static const char* const BLACK_TILE;
 
 private:
-    void recycle(int c0, int r0);
+    void recycle(int64_t c0, int64_t r0);
     std::string pictureFor(int column, int row) const;
     bool place(int column, int row);
     void requestTexture(const std::string& name);

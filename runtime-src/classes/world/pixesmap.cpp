@@ -1,6 +1,8 @@
 #include "world/pixesmap.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +48,20 @@ void PixesMap::setGridSize(unsigned width, unsigned height)
                      g_gridHeight);
         return;
     }
+    // The tile layer keeps a flag per tile: tiles smaller than a cell would
+    // give the largest map more flags than cells (1 x 1 on 4096 x 4096 cells:
+    // 25 GB of them).
+    // Map files give each side in 16 bits.
+    const uint64_t side = std::clamp(g_maxSide, 1u, unsigned(UINT16_MAX));
+    const uint64_t columns = (side * CELL_WIDTH + width - 1) / width;
+    const uint64_t rows = (side * CELL_HEIGHT + height - 1) / height;
+    if (columns * rows > side * side) {
+        cocos2d::log("PixesMap::setGridSize refused %u x %u, keeping %u x %u: a map of %u x %u cells would need %llu "
+                     "tiles, more than its cells",
+                     width, height, g_gridWidth, g_gridHeight, unsigned(side), unsigned(side),
+                     static_cast<unsigned long long>(columns * rows));
+        return;
+    }
     g_gridWidth = width;
     g_gridHeight = height;
 }
@@ -56,11 +72,9 @@ unsigned PixesMap::getGridHeight() { return g_gridHeight; }
 
 bool PixesMap::isPlainMapFile(const std::string& mapFile)
 {
-    if (mapFile.empty() || mapFile.size() > 32) return false;
-    for (const char c : mapFile) {
-        const bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) return false;
+    if (mapFile.empty() || mapFile.size() > MAX_MAP_FILE_NAME || mapFile == "." || mapFile == "..") return false;
+    for (const unsigned char c : mapFile) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
     }
     return true;
 }
@@ -173,7 +187,8 @@ void PixesMap::render(int x, int y)
 {
     if (!_layer) return;
     if (_tileLayer) _tileLayer->updateView(x, y);
-    _screenPoint = cocos2d::Vec2(float(x), float(_pixesHeight - y) - _windowHeight);
+    // In 64 bits: a script may pass any offset.
+    _screenPoint = cocos2d::Vec2(float(x), float(int64_t(_pixesHeight) - y) - _windowHeight);
 }
 
 void PixesMap::attach(cocos2d::Node* layer)

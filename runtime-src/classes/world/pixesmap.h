@@ -45,6 +45,8 @@ public:
     static constexpr int FILE_VERSION = 4;
     static constexpr int HEADER_SIZE = 15;
     static constexpr unsigned DEFAULT_MAX_SIDE = 4096;
+    // The longest map file name, a file name's limit on common file systems.
+    static constexpr size_t MAX_MAP_FILE_NAME = 255;
     // Ghost-block bits.
     static constexpr uint8_t GHOST_PLAYER = 1;
     static constexpr uint8_t GHOST_OTHER = 2;
@@ -62,6 +64,8 @@ public:
     static unsigned getMaxSide();
 
     // The ground-tile size in pixels (512 x 256 at start), shared by every map.
+    // Refused with a log line: a zero side, a side above INT_MAX, and a size
+    // that would give the largest map loaded (getMaxSide) more tiles than cells.
     static void setGridSize(unsigned width, unsigned height);
     static unsigned getGridWidth();
     static unsigned getGridHeight();
@@ -71,8 +75,10 @@ public:
     PixesMap(const PixesMap&) = delete;
     PixesMap& operator=(const PixesMap&) = delete;
 
-    // Whether a map file name may name files: 1 to 32 letters, digits, '_'
-    // and '-'. The name becomes part of the map's and its tiles' paths.
+    // Whether a map file name may name files: one path segment of 1 to
+    // MAX_MAP_FILE_NAME bytes, not "." or "..", without '/', '\\', NUL or
+    // another control byte. The name becomes part of the map's and its tiles'
+    // paths, so it must not lead out of the map folder.
     static bool isPlainMapFile(const std::string& mapFile);
 
     // Keeps the three names and the window size and fetches "map/" + mapFile +
