@@ -78,6 +78,10 @@ Color4B premultiplied(const Color4B& c) { return Color4B(mul(c.r, c.a), mul(c.g,
 
 } // namespace
 
+// The definition of the in-class constant: std::clamp takes it by reference,
+// which an unoptimised build does not fold away.
+const int Label::MAX_OUTLINE_SIZE;
+
 // --- creation -------------------------------------------------------------------
 
 Label::Label() = default;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/systemutil.h"
+#include "mainavatarfixture.h"
 #include "world/astarpath.h"
 #include "world/pixesavatar.h"
 #include "worldfixture.h"
@@ -333,7 +334,32 @@ TEST_F(AstarPathTest, CostsAndDistance)
     EXPECT_EQ(AstarPath::getH(-2147483647 - 1, 0, 2147483647, 0), 2147483647);
 }
 
-TEST_F(AstarPathTest, OneInstanceForTheProcess) { EXPECT_EQ(AstarPath::getInstance(), AstarPath::getInstance()); }
+// The finder the own avatar's automatic walk plans on is the one every
+// caller reaches through getInstance (the scripts read the route there); a
+// finder made on its own is another.
+class SharedFinderTest : public worldtest::MainAvatarTest {};
+
+TEST_F(SharedFinderTest, OneInstanceForTheProcess)
+{
+    installMapBlocking(12, 10, {});
+    worldtest::LockableMainAvatar* own = addOwn(2, 5);
+    AstarPath* shared = AstarPath::getInstance();
+    shared->clearPath();
+    own->startAutoMoveToPos(7, 5, 1);
+    ASSERT_TRUE(own->isAutoMoving());
+    // Five steps right; the walk has taken the first.
+    std::vector<int> route;
+    for (const cocos2d::Value& v : shared->getStepList()) route.push_back(v.asInt());
+    EXPECT_EQ(std::vector<int>(4, 2), route);
+
+    AstarPath separate;
+    EXPECT_TRUE(separate.findPath(Vec2(0, 0), Vec2(0, 3)));
+    EXPECT_EQ(4, shared->getLeftStepNum());
+
+    for (float t = 0.0f; own->isAutoMoving() && t < 10.0f; t += 1.0f / 30.0f) frame(1.0f / 30.0f);
+    EXPECT_EQ(Vec2(7, 5), cellOf(own));
+    EXPECT_FALSE(AstarPath::getInstance()->hasNextStep());
+}
 
 TEST_F(AstarPathTest, EqualsThePlainSearchOnRandomMaps)
 {

@@ -171,7 +171,6 @@ TEST_F(GhostManagerTest, HideSettersActOnTheirTypesOnly)
     manager->setHideShadow(true);
     manager->setHidePlayerName(true);
     manager->setHidePlayerTitle(true);
-    manager->switchEveryName(true, 3);
     EXPECT_EQ((Lines{"setHideWing 1", "handleAvatarChange", "updateName 0", "setHideShadow 1"}), callsOf(1));
     EXPECT_EQ((Lines{"setHideWing 1", "handleAvatarChange", "updateName 0", "setHideShadow 1"}), callsOf(2));
     EXPECT_EQ((Lines{"setVisible 0", "setHideShadow 1"}), callsOf(3));
@@ -181,6 +180,20 @@ TEST_F(GhostManagerTest, HideSettersActOnTheirTypesOnly)
     EXPECT_FALSE(manager->HidePlayerName());
     EXPECT_FALSE(manager->HidePlayerTitle());
     EXPECT_TRUE(manager->HideMonster());
+    EXPECT_TRUE(manager->HideWing());
+    EXPECT_TRUE(manager->HideShadow());
+
+    // switchEveryName has nothing to switch: no ghost is called, no flag moves.
+    std::vector<Lines> before;
+    for (int id = 1; id <= 6; ++id) before.push_back(callsOf(id));
+    for (const bool flag : {true, false}) {
+        for (const int value : {0, 3, -1}) manager->switchEveryName(flag, value);
+    }
+    for (int id = 1; id <= 6; ++id) EXPECT_EQ(before[size_t(id - 1)], callsOf(id)) << id;
+    EXPECT_FALSE(manager->HidePlayerName());
+    EXPECT_FALSE(manager->HidePlayerTitle());
+    EXPECT_TRUE(manager->HideMonster());
+    EXPECT_FALSE(manager->HideSlave());
     EXPECT_TRUE(manager->HideWing());
     EXPECT_TRUE(manager->HideShadow());
 }
