@@ -1,5 +1,7 @@
 // Items and traps on the ghost layer: icons, light column and name, effects by
 // direction, placement and depth, touch tests, detach and refusals.
+#include <climits>
+
 #include "assets/animmanager.h"
 #include "assets/binmanager.h"
 #include "assets/cachemanager.h"
@@ -138,6 +140,16 @@ TEST_F(GroundGhostTest, ACachedIconPlacesTheItemWithItsLightColumnAndNameBeforeA
     item.remEffect("guangzhu");
     EXPECT_FALSE(item.isEffect("guangzhu"));
     EXPECT_EQ(children - 1, root->getChildrenCount());
+}
+
+TEST_F(GroundGhostTest, AnItemOnARowFarBelowTheMapIsDrawnInFrontOfAll)
+{
+    cacheIcon("picicon/00123.png");
+    auto record = itemRecord(123, 2, INT_MAX);
+    PixesItem item(record.get());
+    item.attach(layer);
+    EXPECT_EQ(INT_MAX, item.getSprite()->getLocalZOrder());
+    item.detach();
 }
 
 TEST_F(GroundGhostTest, IconNamesAreFiveDigitsAtLeastAndNeverCut)

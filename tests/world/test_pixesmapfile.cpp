@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "logcapture.h"
@@ -296,6 +297,27 @@ TEST_F(PixesMapFileTest, CellRecordsAreKeptForTheirOwnMapAndBlockUnlessKindTwo)
     MapCellRecord record;
     empty.addMapCellRecord(record);
     EXPECT_EQ(1u, empty.getCellRecords().size());
+}
+
+TEST_F(PixesMapFileTest, DepthIsTheRowsDistanceFromTheTopSaturatedToTheIntRange)
+{
+    PixesMap map;
+    ASSERT_TRUE(loadBytes(map, known3x2().bytes())); // 64 pixels high
+    const struct {
+        float y;
+        int depth;
+    } cases[] = {
+        {64.0f, 0},
+        {0.0f, 64},
+        {-100.5f, 164},
+        {1000.0f, -936},
+        {-6.8719477e10f, INT_MAX},
+        {-2147483584.0f, INT_MAX},
+        {2147483712.0f, INT_MIN},
+        {1e30f, INT_MIN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.depth, map.depthAt(c.y)) << c.y;
+    EXPECT_EQ(0, map.depthAt(std::nanf("")));
 }
 
 TEST_F(PixesMapFileTest, TheBlackTileListNamesTilesByColumnAndRow)
