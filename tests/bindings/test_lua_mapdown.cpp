@@ -99,7 +99,8 @@ TEST_F(LuaPixesMapTest, OnlyAPlainMapFileNameIsFetched)
 {
     ASSERT_TRUE(edgeMap().writeTo(art / "x.mapo"));
     ASSERT_TRUE(edgeMap().writeTo(art / "map/sub/edge.mapo"));
-    const std::string refused[] = {"../../x", "../x", "sub/edge", "a b", "x.y", "", std::string(33, 'a'), "é"};
+    // "sub\\\\edge" is sub\edge once C++ and then Lua have read it.
+    const std::string refused[] = {"../../x", "../x", "sub/edge", "sub\\\\edge", ".", "..", "", std::string(256, 'a')};
     for (const std::string& file : refused) {
         SCOPED_TRACE(file);
         run("m = cc.PixesMap:new(); ok = m:InitMap('a', 'b', '" + file + "')");
@@ -113,11 +114,13 @@ TEST_F(LuaPixesMapTest, OnlyAPlainMapFileNameIsFetched)
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
     }
 
-    // The longest plain name is fetched.
-    const std::string longest(32, 'z');
-    ASSERT_TRUE(edgeMap().writeTo(art / ("map/" + longest + ".mapo")));
-    run("m = cc.PixesMap:new(); m:InitMap('a', 'b', '" + longest + "')");
-    ASSERT_TRUE(stepUntil([&] { return eval("m:LogicWidth()") == "3"; }));
+    // Dots and long names are plain: fetched.
+    for (const std::string& file : {std::string("x.y"), std::string(240, 'z')}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(edgeMap().writeTo(art / ("map/" + file + ".mapo")));
+        run("m = cc.PixesMap:new(); m:InitMap('a', 'b', '" + file + "')");
+        ASSERT_TRUE(stepUntil([&] { return eval("m:LogicWidth()") == "3"; }));
+    }
 }
 
 TEST_F(LuaPixesMapTest, AMapCollectedWhileItsFileLoadsIsNotTouchedWhenTheFileArrives)
