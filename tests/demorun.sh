@@ -4,7 +4,9 @@
 # the world before the screenshot was taken, the screenshot exists, the
 # run's temporary folder (servers' output, writable folder) is gone, which
 # happens only once both servers were stopped, and no line of the log comes
-# more than three times but the demo's own.
+# more than three times but the demo's own. The build folder is used as it
+# stands (SKIP_BUILD=1): other tests start the same client meanwhile, and a
+# build here could relink it under them.
 set -uo pipefail
 root=$1
 build=$2
@@ -13,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 
 # 600 frames: ten seconds of play, for the log check below.
-output=$(env -u DISPLAY TMPDIR="$work/tmp" BUILD_DIR="$build" SCREENSHOT="$work/shot.png" SCREENSHOT_FRAMES=600 \
+output=$(env -u DISPLAY TMPDIR="$work/tmp" BUILD_DIR="$build" SKIP_BUILD=1 SCREENSHOT="$work/shot.png" SCREENSHOT_FRAMES=600 \
   "$root/scripts/run" 2>&1)
 status=$?
 echo "$output"
