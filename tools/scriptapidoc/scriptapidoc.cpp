@@ -104,17 +104,121 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-void writeClass(std::ostream& out, const std::string& title, const std::string& base,
-                const std::vector<const ApiRow*>& rows)
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A word of the kit: fixed, or a class looked up now ("record" for a native
+// type no script class was registered for).
+std::string wordText(const cocos2d::LuaWord& word)
+{
+    if (!word.userType) return word.word ? word.word : "";
+    const std::string& userType = word.userType();
+    const std::string name = userType.empty() ? "record" : userType;
+    if (std::string(word.word) == "...") return name + "...";
+    return word.word + name;
+}
+
+// The argument names a kit row was registered with, one list per overload;
+// empty when the row gave none.
+std::vector<std::vector<std::string>> argumentNames(const cocos2d::LuaCatalogRow& row)
+{
+    std::vector<std::vector<std::string>> out;
+    if (!row.argNames) return out;
+    for (const std::string& overload : split(row.argNames, '|')) {
+        std::vector<std::string> names;
+        for (const std::string& name : split(overload, ',')) {
+            if (!trimmed(name).empty()) names.push_back(trimmed(name));
+        }
+        out.push_back(names);
+    }
+    return out;
+}
+
+// Whether the names fit the native calls: one list per overload, one name per argument.
+bool namesFit(const cocos2d::LuaCatalogRow& row)
+{
+    const auto names = argumentNames(row);
+    bool anyArgs = false;
+    for (const auto& sig : row.signatures) anyArgs = anyArgs || !sig.args.empty();
+    if (!anyArgs) return names.empty() || (names.size() == 1 && names[0].empty());
+    if (names.size() != row.signatures.size()) return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].size() != row.signatures[i].args.size()) return false;
+    }
+    return true;
+}
+
+// A kit row's arguments in the API list's form ("name:word=default", "," and "|").
+std::string kitArguments(const cocos2d::LuaCatalogRow& row)
+{
+    const auto names = argumentNames(row);
+    const bool named = namesFit(row);
+    std::string out;
+    for (size_t i = 0; i < row.signatures.size(); ++i) {
+        const cocos2d::LuaCatalogSignature& sig = row.signatures[i];
+        if (i > 0) out += "|";
+        for (size_t j = 0; j < sig.args.size(); ++j) {
+            if (j > 0) out += ",";
+            if (named) out += names[i][j] + ":";
+            out += wordText(sig.args[j]);
+            const int fromRequired = static_cast<int>(j) - sig.required;
+            if (fromRequired >= 0 && fromRequired < static_cast<int>(sig.defaults.size())) {
+                out += "=" + sig.defaults[static_cast<size_t>(fromRequired)];
+            }
+        }
+    }
+    return out;
+}
+
+std::string kitResult(const cocos2d::LuaCatalogRow& row)
+{
+    if (row.kind == "placeholder") return "none";
+    std::vector<std::string> results;
+    for (const cocos2d::LuaCatalogSignature& sig : row.signatures) {
+        std::string one = wordText(sig.result[0]);
+        if (sig.result[1].word) one += ", " + wordText(sig.result[1]);
+        if (std::find(results.begin(), results.end(), one) == results.end()) results.push_back(one);
+    }
+    std::string out;
+    for (const std::string& r : results) out += (out.empty() ? "" : " or ") + r;
+    return out;
+}
+
+// What the reference shows of one function.
+struct DocRow {
+    std::string name, kind, args, result;
+    const char* text = nullptr;
+};
+
+void writeClass(std::ostream& out, const std::string& title, const std::string& userType, const std::string& base,
+                const std::vector<DocRow>& rows)
 {
     out << "### " << title << "\n\n";
+    if (const char* text = cocos2d::LuaBindingCatalog::classText(userType)) out << text << "\n\n";
     out << "Base: " << (base.empty() ? "none" : "`" + base + "`") << ".\n\n";
-    out << "| function | kind | arguments after self | result |\n|---|---|---|---|\n";
-    for (const ApiRow* row : rows) {
-        out << "| `" << row->name << "` | " << row->kind << " | " << escaped(arguments(row->args)) << " | "
-            << row->result << " |\n";
+    out << "| function | kind | arguments after self | result | what it does |\n|---|---|---|---|---|\n";
+    for (const DocRow& row : rows) {
+        out << "| `" << row.name << "` | " << row.kind << " | " << escaped(arguments(row.args)) << " | "
+            << escaped(row.result) << " | " << escaped(row.text ? row.text : "") << " |\n";
     }
     out << "\n";
+}
+
+// The text registered beside a game row: a kit row of its class, else a
+// hand-written row.
+const char* gameRowText(const ApiRow& row)
+{
+    if (const cocos2d::LuaCatalogClass* c = cocos2d::LuaBindingCatalog::find(row.cls)) {
+        for (const auto& r : c->rows) {
+            if (r->name == row.name && r->kind == row.kind) return r->text;
+        }
+    }
+    const cocos2d::LuaCatalogRow* declared = cocos2d::LuaBindingCatalog::findDeclaredRow(row.cls, row.name);
+    return declared ? declared->text : nullptr;
 }
 
 // Which space each point or cell argument is in, and how a script converts:
@@ -178,52 +282,63 @@ void ScriptApiDoc::registerScriptInterface(lua_State* L)
     register_client_AnimateSprite(L);
 }
 
-std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
+namespace {
+
+// One class as the reference shows it.
+struct DocClass {
+    std::string title, userType, base;
+    std::vector<DocRow> rows;
+};
+
+struct DocModel {
+    std::vector<DocClass> game;    // table cc, in the API list's order
+    std::vector<DocClass> globals; // hand-written global classes
+    std::vector<DocClass> engine;  // the engine's, by script name
+    std::vector<std::string> missing;
+    std::vector<std::string> problems; // what the registration does not say
+};
+
+bool buildModel(lua_State* L, const std::string& apiListPath, DocModel& model)
 {
     std::vector<ApiRow> rows;
     if (!readApiList(apiListPath, rows)) {
         cocos2d::log("ScriptApiDoc::write: cannot read the API list %s", apiListPath.c_str());
-        return "";
+        return false;
     }
-    std::ostringstream out;
-    out << "# Script API\n\n"
-        << "What a game script can call: every class and function the client registers in its Lua state, read "
-           "from a state set up as the launch hook sets it up. Arguments are those after the object (methods) or "
-           "the class table (statics, `new`); `name: word = value` may be left out and then has that value. "
-           "Words: int, uint, ushort, ubyte, number, bool, string, bytes (a whole string, zero bytes included), "
-           "vec2 `{x, y}`, color3b `{r, g, b}`, rect, value, function, and class names. Results: self (the object, "
-           "for chaining), class (the class table), none, or a word.\n\n"
-        << "Made by the scriptapidoc tool (tools/scriptapidoc); do not edit by hand. After registering classes, "
-           "regenerate it with `"
-        << REGENERATE << "`.\n\n";
-    writeCoordinateSpaces(out);
-
-    // Game classes in the order of the API list, the tables they live in first cc, then _G.
+    // Game classes in the order of the API list.
     std::vector<std::string> order;
-    std::map<std::string, std::vector<const ApiRow*>> byClass;
-    std::map<std::string, const ApiRow*> firstRow;
+    std::map<std::string, DocClass> byKey;
     std::set<std::string> listed;
     for (const ApiRow& row : rows) {
         const std::string key = row.table + "." + row.cls;
-        if (!firstRow.count(key)) {
-            firstRow[key] = &row;
+        if (!byKey.count(key)) {
             order.push_back(key);
+            byKey[key] = DocClass{row.table == "cc" ? "cc." + row.cls : row.cls, row.cls, row.base, {}};
         }
-        if (registered(L, row)) byClass[key].push_back(&row);
         listed.insert(row.cls);
-    }
-    std::vector<std::string> missing;
-    for (const char* table : {"cc", "_G"}) {
-        out << (std::string(table) == "cc" ? "## Game classes (table `cc`)\n\n" : "## Global classes\n\n");
-        for (const std::string& key : order) {
-            const ApiRow* first = firstRow[key];
-            if (first->table != table) continue;
-            if (byClass[key].empty()) {
-                missing.push_back(first->cls);
-                continue;
+        if (!registered(L, row)) continue;
+        DocRow doc{row.name, row.kind, row.args, row.result, gameRowText(row)};
+        if (!doc.text) model.problems.push_back(row.cls + ":" + row.name + " has no text");
+        // A hand-written row declares its words where it is registered; they
+        // must say what the API list says.
+        if (const cocos2d::LuaCatalogRow* declared = cocos2d::LuaBindingCatalog::findDeclaredRow(row.cls, row.name)) {
+            const std::string args = declared->declaredArgs ? declared->declaredArgs : "";
+            if ((args == "-" ? "" : args) != row.args || declared->kind != row.kind ||
+                std::string(declared->declaredResult ? declared->declaredResult : "") != row.result) {
+                model.problems.push_back(row.cls + ":" + row.name + " declares words the API list does not give");
             }
-            writeClass(out, std::string(table) == "cc" ? "cc." + first->cls : first->cls, first->base, byClass[key]);
         }
+        byKey[key].rows.push_back(doc);
+    }
+    for (const std::string& key : order) {
+        DocClass& c = byKey[key];
+        if (c.rows.empty()) {
+            model.missing.push_back(c.userType);
+            continue;
+        }
+        if (!cocos2d::LuaBindingCatalog::classText(c.userType))
+            model.problems.push_back(c.userType + " has no sentence");
+        (key.compare(0, 3, "cc.") == 0 ? model.game : model.globals).push_back(c);
     }
 
     // Engine classes the binding kit declared that the state holds, by
@@ -236,29 +351,72 @@ std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
         if (reachable) engine.push_back(c);
     }
     std::sort(engine.begin(), engine.end(), [](const auto* a, const auto* b) { return a->userType < b->userType; });
-    out << "## Engine classes\n\n"
-        << "The engine's own classes, with their functions in registration order (their arguments follow the "
-           "engine family's usual API).\n\n"
-        << "| class | base | functions |\n|---|---|---|\n";
     for (const cocos2d::LuaCatalogClass* c : engine) {
-        std::vector<std::string> names;
+        DocClass doc{c->userType, c->userType, c->base, {}};
+        std::set<std::string> seen;
         for (const auto& row : c->rows) {
-            if (std::find(names.begin(), names.end(), row->name) == names.end() &&
-                registered(L, c->userType, row->name)) {
-                names.push_back(row->name);
-            }
+            // A name registered twice is the later row's (the table keeps the last).
+            if (!registered(L, c->userType, row->name)) continue;
+            const auto later =
+                std::find_if(c->rows.rbegin(), c->rows.rend(), [&](const auto& r) { return r->name == row->name; });
+            if (later->get() != row.get()) continue;
+            doc.rows.push_back(DocRow{row->name, row->kind, kitArguments(*row), kitResult(*row), row->text});
+            const std::string where = c->userType + ":" + row->name;
+            if (!row->text) model.problems.push_back(where + " has no text");
+            if (!namesFit(*row)) model.problems.push_back(where + " has argument names that do not fit its arguments");
         }
-        std::string functions;
-        for (const std::string& name : names) functions += (functions.empty() ? "" : ", ") + name;
-        out << "| `" << c->userType << "` | " << (c->base.empty() ? "none" : "`" + c->base + "`") << " | " << functions
-            << " |\n";
+        if (!cocos2d::LuaBindingCatalog::classText(c->userType))
+            model.problems.push_back(c->userType + " has no sentence");
+        model.engine.push_back(doc);
     }
-    out << "\n## Not registered yet\n\n";
-    if (missing.empty()) {
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> ScriptApiDoc::undescribed(lua_State* L, const std::string& apiListPath)
+{
+    DocModel model;
+    if (!buildModel(L, apiListPath, model)) return {"the API list cannot be read"};
+    return model.problems;
+}
+
+std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
+{
+    DocModel model;
+    if (!buildModel(L, apiListPath, model)) return "";
+    std::ostringstream out;
+    out << "# Script API\n\n"
+        << "What a game script can call: every class and function the client registers in its Lua state, read "
+           "from a state set up as the launch hook sets it up. Arguments are those after the object (methods) or "
+           "the class table (statics, `new`); `name: word = value` may be left out and then has that value. "
+           "Words: int, uint, ushort, ubyte, number, bool, string, bytes (a whole string, zero bytes included), "
+           "vec2 `{x, y}`, size `{width, height}`, rect `{x, y, width, height}`, color3b `{r, g, b}`, color4b "
+           "`{r, g, b, a}`, mat4, value (nil, a boolean, a number, a string or a table of them), table, function, "
+           "pointer (no script conversion), class names, `table of` a class (an array table), and `Class...` "
+           "(one or more objects, or one array table of them). Results: self (the object, for chaining), class "
+           "(the class table), none, record (a native record with no script class), or words as above; two words "
+           "are two results.\n\n"
+        << "Made by the scriptapidoc tool (tools/scriptapidoc) from the registered rows and the texts registered "
+           "beside them; do not edit by hand. After registering classes, regenerate it with `"
+        << REGENERATE << "`.\n\n";
+    writeCoordinateSpaces(out);
+
+    out << "## Game classes (table `cc`)\n\n";
+    for (const DocClass& c : model.game) writeClass(out, c.title, c.userType, c.base, c.rows);
+    out << "## Global classes\n\n";
+    for (const DocClass& c : model.globals) writeClass(out, c.title, c.userType, c.base, c.rows);
+    out << "## Engine classes\n\n"
+        << "The engine's own classes (tables `cc`, `ccui`, `ccexp`), by name, with their functions in registration "
+           "order.\n\n";
+    for (const DocClass& c : model.engine) writeClass(out, c.title, c.userType, c.base, c.rows);
+
+    out << "## Not registered yet\n\n";
+    if (model.missing.empty()) {
         out << "Every class of the API list is registered.\n";
     } else {
         std::string names;
-        for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+        for (const std::string& name : model.missing) names += (names.empty() ? "" : ", ") + name;
         out << "Classes of the API list that the client does not register yet: " << names << ".\n";
     }
     out << "\n## Notes\n\n"

@@ -4,10 +4,14 @@
 // launch hook registers it; every game class and function found there is
 // listed with its module, base, arguments (defaults included) and result,
 // as the API list tests/bindings/script-api.tsv words them, and every engine
-// class the binding kit declared with its functions. Classes of the API list
-// not registered yet are named at the end.
+// class the binding kit declared with its functions, their arguments and
+// results as the kit reads them off the native calls. Each class has the
+// sentence and each function the line registered beside it (LuaDoc,
+// describe, the hand-written tables). Classes of the API list not registered
+// yet are named at the end.
 
 #include <string>
+#include <vector>
 
 struct lua_State;
 
@@ -20,4 +24,8 @@ public:
     static void registerScriptInterface(lua_State* L);
     // The Markdown text; "" (and a log line) when the API list cannot be read.
     static std::string write(lua_State* L, const std::string& apiListPath);
+    // What the registration leaves unsaid: a class without its sentence, a
+    // function without its line, argument names that do not fit the native
+    // call. Empty when the reference is complete.
+    static std::vector<std::string> undescribed(lua_State* L, const std::string& apiListPath);
 };

@@ -1,5 +1,7 @@
 #include "scripting/lua/bindingkit.h"
 
+#include <cstdio>
+
 namespace cocos2d {
 namespace luakit {
 
@@ -31,8 +33,8 @@ void* beginRow(lua_State* L, const char* name, size_t size)
     return lua_newuserdata(L, size);
 }
 
-void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const ClassNames& names,
-            const RowOptions& o, bool overloaded)
+void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const ClassNames& names, const RowOptions& o,
+            bool overloaded, const SignatureRef* signatures, size_t count)
 {
     const std::string& userType = names.userType;
     if (kind == Kind::New) {
@@ -42,6 +44,18 @@ void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const Class
     }
     row->options = o;
     row->record = LuaBindingCatalog::addRow(userType, name, kindName(kind));
+    row->record->argNames = o.argNames;
+    row->record->text = o.text;
+    row->record->signatures.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const SignatureRef& ref = signatures[i];
+        LuaCatalogSignature& out = row->record->signatures[i];
+        out.args.assign(ref.args, ref.args + ref.count);
+        out.required = ref.required;
+        out.result[0] = ref.result[0];
+        out.result[1] = ref.result[1];
+        if (ref.count > ref.required) ref.defaults(ref.tuple, out.defaults);
+    }
     row->wrongCountFormat = wrongCountFormatFor(kind, overloaded);
     if (luaL_newmetatable(L, "cclua.row")) {
         lua_pushcfunction(L, RowBase::collect);
@@ -50,6 +64,44 @@ void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const Class
     lua_setmetatable(L, -2);
     lua_pushcclosure(L, RowBase::dispatch, 1);
     lua_rawset(L, -3);
+}
+
+void defaultText(std::string& out, long long v) { out = std::to_string(v); }
+void defaultText(std::string& out, unsigned long long v) { out = std::to_string(v); }
+
+void defaultText(std::string& out, double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    out = text;
+}
+
+void defaultText(std::string& out, bool v) { out = v ? "true" : "false"; }
+void defaultText(std::string& out, const char* v) { out = v ? "\"" + std::string(v) + "\"" : "nil"; }
+
+namespace {
+
+std::string number(double v)
+{
+    std::string out;
+    defaultText(out, v);
+    return out;
+}
+
+} // namespace
+
+void defaultText(std::string& out, const Vec2& v) { out = "{" + number(v.x) + ", " + number(v.y) + "}"; }
+void defaultText(std::string& out, const Size& v) { out = "{" + number(v.width) + ", " + number(v.height) + "}"; }
+
+void defaultText(std::string& out, const Rect& v)
+{
+    out = "{" + number(v.origin.x) + ", " + number(v.origin.y) + ", " + number(v.size.width) + ", " +
+          number(v.size.height) + "}";
+}
+
+void defaultText(std::string& out, const Color3B& v)
+{
+    out = "{" + std::to_string(v.r) + ", " + std::to_string(v.g) + ", " + std::to_string(v.b) + "}";
 }
 
 } // namespace luakit

@@ -56,6 +56,12 @@
 //   them and the call is still made.
 // - placeholder(name) registers a function that checks nothing, does nothing
 //   and returns no value.
+// - LuaDoc(text) or LuaDoc(names, text) says, for the script author's
+//   reference, what the function does (one short line: units, coordinate
+//   space, what it gives on failure) and names its script arguments ("x, y";
+//   "|" between the overloads of an overloaded row); describe(text) on the
+//   class gives the class's sentence. The words of the arguments and the
+//   result follow from the native call, as the checks do.
 // Every class and row is recorded in LuaBindingCatalog (see there).
 //
 // Texts raised (binding name = prefix + class + "_" + function; signature =
@@ -67,6 +73,7 @@
 //   "%s has wrong number of arguments: %d, was expecting %d\n " (statics)
 //   "%s has wrong number of arguments: %d, was expecting %d"    (overloaded statics)
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -565,6 +572,8 @@ struct RowOptions {
     unsigned owned = 0;  // bit i: script argument i (1 = first after self)
     int expecting = -1;  // replaces the smallest accepted count in the text
     LuaKeepsTest keeps = nullptr; // null: the callee always keeps them
+    const char* argNames = nullptr; // the reference's texts (LuaDoc)
+    const char* text = nullptr;
 };
 
 } // namespace luakit
@@ -602,11 +611,23 @@ struct LuaOwnedWhenT {
 };
 inline LuaOwnedWhenT LuaOwnedWhen(luakit::LuaKeepsTest keeps) { return LuaOwnedWhenT{keeps}; }
 
+struct LuaDocT {
+    const char* argNames;
+    const char* text;
+};
+inline LuaDocT LuaDoc(const char* text) { return LuaDocT{nullptr, text}; }
+inline LuaDocT LuaDoc(const char* argNames, const char* text) { return LuaDocT{argNames, text}; }
+
 namespace luakit {
 
 inline void applyOption(RowOptions& o, const LuaOwnedT& owned) { o.owned |= owned.mask; }
 inline void applyOption(RowOptions& o, const LuaExpectingT& e) { o.expecting = e.count; }
 inline void applyOption(RowOptions& o, const LuaOwnedWhenT& w) { o.keeps = w.keeps; }
+inline void applyOption(RowOptions& o, const LuaDocT& d)
+{
+    o.argNames = d.argNames;
+    o.text = d.text;
+}
 template <class... D>
 void applyOption(RowOptions&, const LuaDefaultsT<D...>&) {}
 
@@ -695,6 +716,170 @@ struct Ret<std::unique_ptr<T>> {
     }
 };
 
+// ------------------------------------------------------------------- words
+// The words the script author's reference shows for an argument or result
+// type (the same types the conversions above take).
+
+template <class T, class = void>
+struct WordOf;
+
+#define QUENMAR_LUA_WORD(Type, text)                   \
+    template <>                                        \
+    struct WordOf<Type> {                              \
+        static constexpr LuaWord value{text, nullptr}; \
+    };
+QUENMAR_LUA_WORD(int, "int")
+QUENMAR_LUA_WORD(short, "int")
+QUENMAR_LUA_WORD(signed char, "int")
+QUENMAR_LUA_WORD(char, "int")
+QUENMAR_LUA_WORD(long, "int")
+QUENMAR_LUA_WORD(unsigned int, "uint")
+QUENMAR_LUA_WORD(unsigned short, "ushort")
+QUENMAR_LUA_WORD(unsigned char, "ubyte")
+QUENMAR_LUA_WORD(unsigned long, "int")
+QUENMAR_LUA_WORD(float, "number")
+QUENMAR_LUA_WORD(double, "number")
+QUENMAR_LUA_WORD(bool, "bool")
+QUENMAR_LUA_WORD(std::string, "string")
+QUENMAR_LUA_WORD(const char*, "string")
+QUENMAR_LUA_WORD(char*, "string")
+QUENMAR_LUA_WORD(LuaBytes, "bytes")
+QUENMAR_LUA_WORD(Vec2, "vec2")
+QUENMAR_LUA_WORD(Size, "size")
+QUENMAR_LUA_WORD(Rect, "rect")
+QUENMAR_LUA_WORD(Color3B, "color3b")
+QUENMAR_LUA_WORD(Color4B, "color4b")
+QUENMAR_LUA_WORD(Mat4, "mat4")
+QUENMAR_LUA_WORD(Value, "value")
+QUENMAR_LUA_WORD(ValueMap, "table")
+QUENMAR_LUA_WORD(ValueVector, "table")
+QUENMAR_LUA_WORD(std::vector<std::string>, "table of string")
+QUENMAR_LUA_WORD(void*, "pointer")
+QUENMAR_LUA_WORD(LuaFunction, "function")
+#undef QUENMAR_LUA_WORD
+
+template <class T>
+struct WordOf<T*, std::enable_if_t<std::is_class_v<T>>> {
+    static constexpr LuaWord value{"", &LuaUserType<std::remove_cv_t<T>>::slot};
+};
+template <class T>
+struct WordOf<Vector<T*>, std::enable_if_t<std::is_class_v<T>>> {
+    static constexpr LuaWord value{"table of ", &LuaUserType<std::remove_cv_t<T>>::slot};
+};
+template <class T>
+struct WordOf<LuaRest<T>> {
+    static constexpr LuaWord value{"...", &LuaUserType<std::remove_cv_t<T>>::slot};
+};
+template <class T>
+struct WordOf<std::unique_ptr<T>> {
+    static constexpr LuaWord value{"", &LuaUserType<std::remove_cv_t<T>>::slot};
+};
+
+// A result: one word, two for a pair; void is the object (methods), the
+// class table (statics) or nothing (`new`); a `new` that makes an object
+// gives the class being declared (an empty word).
+template <Kind K, class R>
+struct ResultWords {
+    static constexpr std::array<LuaWord, 2> value{
+        {WordOf<std::remove_cv_t<std::remove_reference_t<R>>>::value, LuaWord{}}};
+};
+template <Kind K, class A, class B>
+struct ResultWords<K, std::pair<A, B>> {
+    static constexpr std::array<LuaWord, 2> value{
+        {WordOf<std::remove_cv_t<A>>::value, WordOf<std::remove_cv_t<B>>::value}};
+};
+template <Kind K>
+struct ResultWords<K, void> {
+    static constexpr std::array<LuaWord, 2> value{{LuaWord{K == Kind::Method   ? "self"
+                                                           : K == Kind::Static ? "class"
+                                                                               : "none",
+                                                           nullptr},
+                                                   LuaWord{}}};
+};
+
+// The text of each default value, in order.
+void defaultText(std::string& out, long long v);
+void defaultText(std::string& out, unsigned long long v);
+void defaultText(std::string& out, double v);
+void defaultText(std::string& out, bool v);
+void defaultText(std::string& out, const char* v);
+void defaultText(std::string& out, const Vec2& v);
+void defaultText(std::string& out, const Size& v);
+void defaultText(std::string& out, const Rect& v);
+void defaultText(std::string& out, const Color3B& v);
+
+template <class D>
+void defaultTextOf(std::string& out, const D& d)
+{
+    if constexpr (std::is_same_v<D, bool>) {
+        defaultText(out, d);
+    } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
+        defaultText(out, static_cast<long long>(d));
+    } else if constexpr (std::is_integral_v<D>) {
+        defaultText(out, static_cast<unsigned long long>(d));
+    } else if constexpr (std::is_floating_point_v<D>) {
+        defaultText(out, static_cast<double>(d));
+    } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+        out = "nil";
+    } else if constexpr (std::is_convertible_v<const D&, const char*>) {
+        defaultText(out, static_cast<const char*>(d));
+    } else if constexpr (std::is_same_v<D, std::string>) {
+        defaultText(out, d.c_str());
+    } else if constexpr (std::is_same_v<D, Vec2> || std::is_same_v<D, Size> || std::is_same_v<D, Rect> ||
+                         std::is_same_v<D, Color3B>) {
+        defaultText(out, d);
+    } else {
+        out = "(default)";
+    }
+}
+
+template <class Tuple>
+[[gnu::noinline]] void defaultTexts(const void* tuple, std::vector<std::string>& out)
+{
+    std::apply(
+        [&](const auto&... d) {
+            out.resize(sizeof...(d));
+            size_t i = 0;
+            (defaultTextOf(out[i++], d), ...);
+            (void)i;
+        },
+        *static_cast<const Tuple*>(tuple));
+}
+
+// What a candidate's row tells the reference, pointing at static word tables
+// and at the candidate's defaults (read while the row is registered).
+struct SignatureRef {
+    const LuaWord* args;
+    int count;
+    int required;
+    const LuaWord* result;
+    void (*defaults)(const void* tuple, std::vector<std::string>& out);
+    const void* tuple;
+};
+
+template <Kind K, class C>
+struct CandidateRunner;
+
+template <Kind K, class C>
+struct SignatureOf {
+    using R = CandidateRunner<K, C>;
+    template <size_t... I>
+    static constexpr std::array<LuaWord, sizeof...(I) + 1> words(std::index_sequence<I...>)
+    {
+        return {{WordOf<std::decay_t<typename R::template A<I>>>::value..., LuaWord{}}};
+    }
+    static constexpr auto args = words(std::make_index_sequence<R::N>());
+    static constexpr auto result = ResultWords<K, typename R::Result>::value;
+};
+
+template <Kind K, class C, class Tuple>
+SignatureRef signatureOf(const Tuple& defaults)
+{
+    using S = SignatureOf<K, C>;
+    return SignatureRef{S::args.data(),   CandidateRunner<K, C>::N, CandidateRunner<K, C>::minCount(),
+                        S::result.data(), &defaultTexts<Tuple>,     &defaults};
+}
+
 template <Kind K, class C>
 struct CandidateRunner {
     using Traits = typename C::Traits;
@@ -715,7 +900,7 @@ struct CandidateRunner {
         else return false;
     }
 
-    static int minCount() { return N - K_; }
+    static constexpr int minCount() { return N - K_; }
     static bool accepts(int count) { return count >= N - K_ && (count <= N || hasRest()); }
 
     // Returns the number of results, -1 when a conversion failed, or kRefused
@@ -947,8 +1132,9 @@ struct ClassNames {
 // user type + ":" + name; `new` as "_constructor" and class), records it in
 // the catalog, and sets table[name] = closure on the table below the name and
 // userdata.
-void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const ClassNames& names,
-            const RowOptions& o, bool overloaded);
+// `signatures` (one per candidate) go into the catalog for the reference.
+void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const ClassNames& names, const RowOptions& o,
+            bool overloaded, const SignatureRef* signatures, size_t count);
 
 template <class T>
 int collectOwned(lua_State* L)
@@ -1080,10 +1266,17 @@ public:
     }
 
     // A function that checks nothing, does nothing and returns no value.
-    LuaClass& placeholder(const char* name)
+    LuaClass& placeholder(const char* name, const char* text = nullptr)
     {
         tolua_function(_L, name, [](lua_State*) { return 0; });
-        LuaBindingCatalog::addRow(_names.userType, name, "placeholder");
+        LuaBindingCatalog::addRow(_names.userType, name, "placeholder")->text = text;
+        return *this;
+    }
+
+    // The reference's sentence on what the class is.
+    LuaClass& describe(const char* text)
+    {
+        LuaBindingCatalog::describeClass(_names.userType, text);
         return *this;
     }
 
@@ -1102,9 +1295,11 @@ private:
         std::apply(
             [&](auto&... c) {
                 using RowType = luakit::Row<K, decltype(toCandidate(c))...>;
+                const luakit::SignatureRef signatures[] = {
+                    luakit::signatureOf<K, decltype(toCandidate(c))>(c.defaults.values)...};
                 void* memory = luakit::beginRow(_L, name, sizeof(RowType));
                 auto* row = new (memory) RowType(toCandidate(c)...);
-                luakit::endRow(_L, row, K, name, _names, o, sizeof...(Cs) > 1);
+                luakit::endRow(_L, row, K, name, _names, o, sizeof...(Cs) > 1, signatures, sizeof...(Cs));
             },
             overload.candidates);
         return *this;
@@ -1116,9 +1311,11 @@ private:
         luakit::RowOptions o;
         (luakit::applyOption(o, opts), ...);
         using RowType = luakit::Row<K, decltype(toCandidate(cand))>;
+        const luakit::SignatureRef signature =
+            luakit::signatureOf<K, decltype(toCandidate(cand))>(cand.defaults.values);
         void* memory = luakit::beginRow(_L, name, sizeof(RowType));
         auto* row = new (memory) RowType(toCandidate(cand));
-        luakit::endRow(_L, row, K, name, _names, o, false);
+        luakit::endRow(_L, row, K, name, _names, o, false, &signature, 1);
         return *this;
     }
 

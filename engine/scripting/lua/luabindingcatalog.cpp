@@ -13,6 +13,8 @@ namespace {
 struct Catalog {
     std::vector<std::unique_ptr<LuaCatalogClass>> classes; // declaration order
     std::unordered_map<std::string, long long> live;
+    std::unordered_map<std::string, LuaCatalogRow> declaredRows; // "userType:name"
+    std::unordered_map<std::string, const char*> classTexts;
 };
 
 Catalog& catalog()
@@ -66,6 +68,36 @@ std::shared_ptr<LuaCatalogRow> LuaBindingCatalog::addRow(const std::string& user
     row->kind = kind;
     if (LuaCatalogClass* c = findMutable(userType)) c->rows.push_back(row);
     return row;
+}
+
+void LuaBindingCatalog::addDeclaredRow(const std::string& userType, const std::string& name, const char* kind,
+                                       const char* args, const char* result, const char* text)
+{
+    LuaCatalogRow& row = catalog().declaredRows[userType + ":" + name];
+    row.name = name;
+    row.kind = kind;
+    row.declaredArgs = args;
+    row.declaredResult = result;
+    row.text = text;
+}
+
+const LuaCatalogRow* LuaBindingCatalog::findDeclaredRow(const std::string& userType, const std::string& name)
+{
+    auto& rows = catalog().declaredRows;
+    auto it = rows.find(userType + ":" + name);
+    return it == rows.end() ? nullptr : &it->second;
+}
+
+void LuaBindingCatalog::describeClass(const std::string& userType, const char* text)
+{
+    catalog().classTexts[userType] = text;
+}
+
+const char* LuaBindingCatalog::classText(const std::string& userType)
+{
+    auto& texts = catalog().classTexts;
+    auto it = texts.find(userType);
+    return it == texts.end() ? nullptr : it->second;
 }
 
 const LuaCatalogClass* LuaBindingCatalog::find(const std::string& userType) { return findMutable(userType); }

@@ -34,6 +34,10 @@ struct Arg<LuaNetValue> {
     }
     static const Store& pass(Store& s) { return s; }
 };
+template <>
+struct WordOf<LuaNetValue> {
+    static constexpr LuaWord value{"value", nullptr};
+};
 
 } // namespace luakit
 } // namespace cocos2d

@@ -50,6 +50,10 @@ struct Arg<Body> {
     static const Store& pass(Store& s) { return s; }
     static void setDefault(Store& s, const Body& d) { s = d; }
 };
+template <>
+struct WordOf<Body> {
+    static constexpr LuaWord value{"bytes", nullptr};
+};
 
 } // namespace luakit
 

@@ -3,6 +3,7 @@
 #include "scripting/lua/cclua.h"
 
 using cocos2d::LuaClass;
+using cocos2d::LuaDoc;
 using cocos2d::Value;
 using cocos2d::ValueMap;
 
@@ -33,11 +34,14 @@ Value frameRecord(const BizFrame* frame)
 int lua_register_cocos2dx_orvane_FrameData(lua_State* L)
 {
     LuaClass<FrameData>(L, "FrameData")
-        .constructor<>()
-        .method("DirCount", &FrameData::DirCount)
-        .method("FileID", [](FrameData* d) { return static_cast<unsigned>(d->FileID()); })
-        .method("GetInfo",
-                [](FrameData* d, signed char dir, short frame) { return frameRecord(d->GetInfo(dir, frame)); })
-        .method("FrameCount", &FrameData::FrameCount);
+        .describe("The frame table of one animation file: directions by frames, each slot a frame record or empty.")
+        .constructor<>(LuaDoc("Makes an empty table."))
+        .method("DirCount", &FrameData::DirCount, LuaDoc("Directions in the table."))
+        .method(
+            "FileID", [](FrameData* d) { return static_cast<unsigned>(d->FileID()); }, LuaDoc("The animation file id."))
+        .method(
+            "GetInfo", [](FrameData* d, signed char dir, short frame) { return frameRecord(d->GetInfo(dir, frame)); },
+            LuaDoc("The record at (dir, frame), an opaque handle; nil when out of range or empty."))
+        .method("FrameCount", &FrameData::FrameCount, LuaDoc("Frames per direction."));
     return 1;
 }

@@ -14,6 +14,7 @@ using cocos2d::Layer;
 using cocos2d::LuaCandidate;
 using cocos2d::LuaClass;
 using cocos2d::LuaDefaults;
+using cocos2d::LuaDoc;
 using cocos2d::LuaOverload;
 using cocos2d::ValueVector;
 using cocos2d::Vec2;
@@ -61,6 +62,14 @@ struct Arg<HandedRecord> {
         return toNativeObject<NetGhost>(L, lo, LuaUserType<NetGhost>::name(), &s.record, sig);
     }
     static const Store& pass(Store& s) { return s; }
+};
+template <>
+struct WordOf<HandedEffect> {
+    static constexpr LuaWord value{"", &LuaUserType<PixesEffect>::slot};
+};
+template <>
+struct WordOf<HandedRecord> {
+    static constexpr LuaWord value{"", &LuaUserType<NetGhost>::slot};
 };
 
 } // namespace cocos2d::luakit
@@ -158,16 +167,23 @@ void addPixesGhost(GhostManager* manager, unsigned id, const HandedRecord& hande
 int lua_register_cocos2dx_orvane_GhostManager(lua_State* L)
 {
     LuaClass<GhostManager>(L, "GhostManager")
-        .constructor<>()
-        .method("selectSomeOne", [](GhostManager* g, unsigned id) { g->selectSomeOne(static_cast<int>(id)); })
-        .method("addEffect", addEffect)
-        .method("HidePlayerTitle", &GhostManager::HidePlayerTitle)
-        .method("remAllSkill", &GhostManager::remAllSkill)
-        .method("setHidePlayerTitle", &GhostManager::setHidePlayerTitle)
+        .describe("Keeps the world object of every ghost by id, drives them each frame, casts skill effects, and holds "
+                  "the hide switches of the world.")
+        .constructor<>(LuaDoc("Makes a manager of its own (getInstance is the game's)."))
+        .method(
+            "selectSomeOne", [](GhostManager* g, unsigned id) { g->selectSomeOne(static_cast<int>(id)); },
+            LuaDoc("Marks the ghost of id as selected and every other as not; each raises script event 15."))
+        .method("addEffect", addEffect,
+                LuaDoc("With a layer: attaches the effect and owns it from then on; without one nothing happens and "
+                       "the script keeps it."))
+        .method("HidePlayerTitle", &GhostManager::HidePlayerTitle, LuaDoc("The stored switch."))
+        .method("remAllSkill", &GhostManager::remAllSkill, LuaDoc("Ends every skill sequence."))
+        .method("setHidePlayerTitle", &GhostManager::setHidePlayerTitle, LuaDoc("Stores the switch."))
         .method("setHideGuildPlayer",
                 LuaOverload(LuaCandidate([](GhostManager* g, bool hide) { g->setHideGuildPlayer(hide); }),
-                            LuaCandidate([](GhostManager* g, PixesAvatar* avatar) { g->setHideGuildPlayer(avatar); })))
-        .method("HideAllPLayer", &GhostManager::HideAllPLayer)
+                            LuaCandidate([](GhostManager* g, PixesAvatar* avatar) { g->setHideGuildPlayer(avatar); })),
+                LuaDoc("Stores the switch; given an avatar, applies the switch to it."))
+        .method("HideAllPLayer", &GhostManager::HideAllPLayer, LuaDoc("The stored switch."))
         .method(
             "castSkill",
             [](GhostManager* g, unsigned ownerId, unsigned short kind, unsigned effectId, unsigned target, unsigned dir,
@@ -175,48 +191,71 @@ int lua_register_cocos2dx_orvane_GhostManager(lua_State* L)
                 g->castSkill(static_cast<int>(ownerId), kind, static_cast<int>(effectId), static_cast<int>(target),
                              static_cast<int>(dir), static_cast<int>(x), static_cast<int>(y), extra);
             },
-            LuaDefaults(0u, 0u, 0u, 0u, 0))
-        .method("findEffect", [](GhostManager* g, PixesEffect* effect) { return g->findEffect(effect); })
+            LuaDefaults(0u, 0u, 0u, 0u, 0),
+            LuaDoc("Plays a skill's effects for ownerId: kind, effect id, target id (or start time), dir, cell (x, y), "
+                   "extra; raises script event 34; nothing without a layer or while effects are hidden."))
+        .method(
+            "findEffect", [](GhostManager* g, PixesEffect* effect) { return g->findEffect(effect); },
+            LuaDoc("The effect's index in the list; -1 when absent."))
         .method(
             "isTouchGhost",
             [](GhostManager* g, Vec2 pos, unsigned type) { return g->isTouchGhost(pos, static_cast<int>(type)); },
-            LuaDefaults(0u))
-        .method("getPixesGhostByID",
-                [](GhostManager* g, unsigned id) { return g->getPixesGhostByID(static_cast<int>(id)); })
-        .method("setHideAllPlayer", &GhostManager::setHideAllPlayer)
-        .method("setHideShadow", &GhostManager::setHideShadow)
-        .method("HideSlave", &GhostManager::HideSlave)
-        .method("HideMonster", &GhostManager::HideMonster)
-        .method("setHideMonster", &GhostManager::setHideMonster)
-        .method("updatePlayerName", &GhostManager::updatePlayerName, LuaDefaults(true))
-        .method("remEffect", &GhostManager::remEffect)
-        .method("attach", [](GhostManager* g, Layer* layer) { g->attach(layer); })
-        .method("HideShadow", &GhostManager::HideShadow)
-        .method("remPixesGhost", [](GhostManager* g, unsigned id) { g->remPixesGhost(static_cast<int>(id)); })
-        .method("remAllEffect", &GhostManager::remAllEffect)
-        .method("onRender", &GhostManager::onRender, LuaDefaults(0.0f))
-        .method("addPixesGhost", addPixesGhost)
-        .method("remAllPixesGhost", &GhostManager::remAllPixesGhost)
-        .method("updateGhostBlock", &GhostManager::updateGhostBlock)
-        .method("setHideSlave", &GhostManager::setHideSlave)
-        .method("HidePlayerName", &GhostManager::HidePlayerName)
-        .method("onUpdate", &GhostManager::onUpdate, LuaDefaults(0.0f))
-        .method("HideWing", &GhostManager::HideWing)
-        .method("setHideWing", &GhostManager::setHideWing)
-        .method("setHidePlayerName", &GhostManager::setHidePlayerName)
-        .method("HideGuildPlayer", &GhostManager::HideGuildPlayer)
-        .method("detach", &GhostManager::detach)
-        .method("getMainAvatar", &GhostManager::getMainAvatar)
-        .method("setHideEffect", &GhostManager::setHideEffect)
-        .method("foreachGhosts", &GhostManager::foreachGhosts, LuaDefaults(0))
+            LuaDefaults(0u), LuaDoc("The id of the first ghost of the type (0: any) the view point hits; 0 for none."))
+        .method(
+            "getPixesGhostByID",
+            [](GhostManager* g, unsigned id) { return g->getPixesGhostByID(static_cast<int>(id)); },
+            LuaDoc("The world object of the id; nil when none."))
+        .method("setHideAllPlayer", &GhostManager::setHideAllPlayer, LuaDoc("Hides or shows the other players."))
+        .method("setHideShadow", &GhostManager::setHideShadow, LuaDoc("Hides or shows every shadow."))
+        .method("HideSlave", &GhostManager::HideSlave, LuaDoc("The stored switch."))
+        .method("HideMonster", &GhostManager::HideMonster, LuaDoc("The stored switch."))
+        .method("setHideMonster", &GhostManager::setHideMonster, LuaDoc("Hides or shows the monsters."))
+        .method("updatePlayerName", &GhostManager::updatePlayerName, LuaDefaults(true),
+                LuaDoc("Rebuilds every player's name label."))
+        .method("remEffect", &GhostManager::remEffect, LuaDoc("Deletes a listed effect; anything else is left alone."))
+        .method(
+            "attach", [](GhostManager* g, Layer* layer) { g->attach(layer); },
+            LuaDoc("Attaches every ghost to the layer; nil is ignored."))
+        .method("HideShadow", &GhostManager::HideShadow, LuaDoc("The stored switch."))
+        .method(
+            "remPixesGhost", [](GhostManager* g, unsigned id) { g->remPixesGhost(static_cast<int>(id)); },
+            LuaDoc("Detaches and deletes the world object of the id."))
+        .method("remAllEffect", &GhostManager::remAllEffect, LuaDoc("Deletes every listed effect."))
+        .method("onRender", &GhostManager::onRender, LuaDefaults(0.0f),
+                LuaDoc("One frame: full renders the ghosts and effects; every call steps the skill sequences. Nothing "
+                       "without a layer."))
+        .method("addPixesGhost", addPixesGhost,
+                LuaDoc("Makes the world object for the record under id; nothing for a present id, a nil record or a "
+                       "second own player."))
+        .method("remAllPixesGhost", &GhostManager::remAllPixesGhost, LuaDoc("Deletes every world object."))
+        .method("updateGhostBlock", &GhostManager::updateGhostBlock,
+                LuaDoc("Rebuilds the map's ghost-block grid, at most once a frame."))
+        .method("setHideSlave", &GhostManager::setHideSlave, LuaDoc("Hides or shows the slaves."))
+        .method("HidePlayerName", &GhostManager::HidePlayerName, LuaDoc("Always false."))
+        .method("onUpdate", &GhostManager::onUpdate, LuaDefaults(0.0f), LuaDoc("One update step of every ghost."))
+        .method("HideWing", &GhostManager::HideWing, LuaDoc("The stored switch."))
+        .method("setHideWing", &GhostManager::setHideWing, LuaDoc("Hides or shows every wing part."))
+        .method("setHidePlayerName", &GhostManager::setHidePlayerName,
+                LuaDoc("Stores nothing (HidePlayerName stays false)."))
+        .method("HideGuildPlayer", &GhostManager::HideGuildPlayer, LuaDoc("The stored switch."))
+        .method("detach", &GhostManager::detach, LuaDoc("Takes every ghost and effect off the layer."))
+        .method("getMainAvatar", &GhostManager::getMainAvatar,
+                LuaDoc("The own player's avatar; nil before it arrives."))
+        .method("setHideEffect", &GhostManager::setHideEffect,
+                LuaDoc("Hides or shows skill effects; hidden, castSkill plays nothing."))
+        .method(
+            "foreachGhosts", &GhostManager::foreachGhosts, LuaDefaults(0),
+            LuaDoc("Calls the global function funcName with (type, ghost, \"\") for every ghost of the type (0: all)."))
         .method(
             "isTouchGhosts",
             [](GhostManager* g, Vec2 pos, unsigned type) { return g->isTouchGhosts(pos, static_cast<int>(type)); },
-            LuaDefaults(0u))
-        .method("getPixesAvatarByID",
-                [](GhostManager* g, unsigned id) { return g->getPixesAvatarByID(static_cast<int>(id)); })
-        .method("switchEveryName", &GhostManager::switchEveryName, LuaDefaults(0))
-        .method("HideEffect", &GhostManager::HideEffect)
-        .function("getInstance", &GhostManager::getInstance);
+            LuaDefaults(0u), LuaDoc("The ids of every ghost of the type (0: any) the view point hits."))
+        .method(
+            "getPixesAvatarByID",
+            [](GhostManager* g, unsigned id) { return g->getPixesAvatarByID(static_cast<int>(id)); },
+            LuaDoc("The avatar of the id; nil when none or not an avatar."))
+        .method("switchEveryName", &GhostManager::switchEveryName, LuaDefaults(0), LuaDoc("Changes nothing."))
+        .method("HideEffect", &GhostManager::HideEffect, LuaDoc("The stored switch."))
+        .function("getInstance", &GhostManager::getInstance, LuaDoc("The game's manager."));
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "ui/htmlparser.h"
 
 using cocos2d::LuaClass;
+using cocos2d::LuaDoc;
 
 namespace {
 
@@ -26,12 +27,16 @@ int lua_register_cocos2dx_orvane_HtmlNode(lua_State* L)
 {
     cocos2d::luaDeclareType<HtmlNode>("HtmlNode");
     LuaClass<ScriptHtmlNode>(L, "HtmlNode")
-        .constructWith([] { return std::make_unique<ScriptHtmlNode>(); })
-        .method("getAttributeCount", &HtmlNode::getAttributeCount)
-        .method("getType", &HtmlNode::getType)
-        .method("getText", &HtmlNode::getText)
-        .method("getTagName", &HtmlNode::getTagName)
-        .method("getFlags", &HtmlNode::getFlags)
-        .method("getTagType", &HtmlNode::getTagType);
+        .describe("One node of a parsed rich text: a tag or a run of text.")
+        .constructWith([] { return std::make_unique<ScriptHtmlNode>(); }, LuaDoc("Makes an empty node."))
+        .method("getAttributeCount", &HtmlNode::getAttributeCount, LuaDoc("Attributes read for the node."))
+        .method("getType", &HtmlNode::getType, LuaDoc("0 end marker, 1 start tag, 2 end tag, 3 text, 4 comment."))
+        .method("getText", &HtmlNode::getText,
+                LuaDoc("The node's text (a tag's text is what stands inside its brackets)."))
+        .method("getTagName", &HtmlNode::getTagName, LuaDoc("The tag name; \"\" for text."))
+        .method("getFlags", &HtmlNode::getFlags,
+                LuaDoc("Flags: 1 written self-closing, 2 CDATA text, 4 owns its text."))
+        .method("getTagType", &HtmlNode::getTagType,
+                LuaDoc("The number of the tag name, as the parser assigns it (0 for none)."));
     return 1;
 }

@@ -8,6 +8,7 @@
 using cocos2d::LuaCandidate;
 using cocos2d::LuaClass;
 using cocos2d::LuaDefaults;
+using cocos2d::LuaDoc;
 using cocos2d::LuaOverload;
 using cocos2d::Value;
 using cocos2d::ValueMap;
@@ -92,6 +93,10 @@ struct Ret<NodeHandle> {
         }
     }
 };
+template <>
+struct WordOf<NodeHandle> {
+    static constexpr LuaWord value{"", &LuaUserType<HtmlNode>::slot};
+};
 
 } // namespace cocos2d::luakit
 
@@ -99,51 +104,67 @@ struct Ret<NodeHandle> {
 int lua_register_cocos2dx_orvane_HtmlParser(lua_State* L)
 {
     LuaClass<HtmlParser>(L, "HtmlParser")
-        .constructWith([]() -> std::unique_ptr<HtmlParser> { return std::make_unique<ScriptHtmlParser>(); })
-        .method("getHtmlNode",
-                [](HtmlParser* p, int index) {
-                    return NodeHandle{p, index};
-                })
-        .method("cleanHtmlNodes",
-                [](HtmlParser* p) {
-                    discardNodeHandles(p);
-                    p->cleanHtmlNodes();
-                })
-        .method("getHtmlNodeCount", &HtmlParser::getHtmlNodeCount)
+        .describe("Tokenizes rich text (an HTML-like markup) into a list of nodes: tags with attributes, and text.")
+        .constructWith([]() -> std::unique_ptr<HtmlParser> { return std::make_unique<ScriptHtmlParser>(); },
+                       LuaDoc("Makes a parser with an empty node list."))
+        .method(
+            "getHtmlNode",
+            [](HtmlParser* p, int index) {
+                return NodeHandle{p, index};
+            },
+            LuaDoc("The node at index 0..count (count gives the end marker); nil outside."))
+        .method(
+            "cleanHtmlNodes",
+            [](HtmlParser* p) {
+                discardNodeHandles(p);
+                p->cleanHtmlNodes();
+            },
+            LuaDoc("Frees every node; the count becomes -1."))
+        .method("getHtmlNodeCount", &HtmlParser::getHtmlNodeCount,
+                LuaDoc("Nodes before the end marker; -1 before the first parse and after cleanHtmlNodes."))
         .method(
             "parseHtml",
             [](HtmlParser* p, const char* text, bool parseAttributes) {
                 discardNodeHandles(p);
                 p->parseHtml(text, parseAttributes);
             },
-            LuaDefaults(true))
+            LuaDefaults(true),
+            LuaDoc("Replaces the node list with the nodes of text; parseAttributes also reads the start tags' "
+                   "attributes."))
         .function(
             "getAttributeStringValue",
             [](const HtmlNode* node, const char* name, const char* defaultValue) {
                 return HtmlParser::getAttributeStringValue(node, name, defaultValue);
             },
-            LuaDefaults(nullptr))
+            LuaDefaults(nullptr),
+            LuaDoc("The value of the node's attribute name (case-insensitive); default when missing, nil for one "
+                   "written without a value."))
         .function("getAttribute",
                   LuaOverload(LuaCandidate([](const HtmlNode* node, const char* name) {
                                   return attributeRecord(HtmlParser::getAttribute(node, name));
                               }),
                               LuaCandidate([](const HtmlNode* node, unsigned index) {
                                   return attributeRecord(HtmlParser::getAttribute(node, static_cast<int>(index)));
-                              })))
+                              })),
+                  LuaDoc("The attribute by name (case-insensitive) or index, as {name, value}; nil when absent."))
         .function(
             "parseExtraAttributes",
             [](const char* text, HtmlNode* node, const char* prefix) {
                 HtmlParser::parseExtraAttributes(text, node, prefix);
             },
-            LuaDefaults(nullptr))
-        .function("cloneHtmlNode", &HtmlParser::cloneHtmlNode)
-        .function("cleanHtmlNode", &HtmlParser::cleanHtmlNode)
-        .function("parseAttributes", &HtmlParser::parseAttributes)
+            LuaDefaults(nullptr),
+            LuaDoc("Appends the attributes written in text to the node's, with prefix before each name."))
+        .function("cloneHtmlNode", &HtmlParser::cloneHtmlNode,
+                  LuaDoc("Makes target an independent copy of source; false when either is nil."))
+        .function("cleanHtmlNode", &HtmlParser::cleanHtmlNode, LuaDoc("Frees the node's text and attributes."))
+        .function("parseAttributes", &HtmlParser::parseAttributes,
+                  LuaDoc("Reads the node's attributes from its text, once."))
         .function(
             "getAttributeIntValue",
             [](const HtmlNode* node, const char* name, int defaultValue) {
                 return HtmlParser::getAttributeIntValue(node, name, defaultValue);
             },
-            LuaDefaults(0));
+            LuaDefaults(0),
+            LuaDoc("The attribute's value read as an integer (atoi); default when missing or without a value."));
     return 1;
 }

@@ -8,6 +8,7 @@
 
 using cocos2d::LuaClass;
 using cocos2d::LuaDefaults;
+using cocos2d::LuaDoc;
 
 // The own player's avatar. Only an object of this run-time class passes the
 // self test of these rows; `new` makes one that GhostManager does not keep,
@@ -15,33 +16,65 @@ using cocos2d::LuaDefaults;
 int lua_register_cocos2dx_orvane_PixesMainAvatar(lua_State* L)
 {
     LuaClass<PixesMainAvatar>(L, "PixesMainAvatar", nullptr, "PixesAvatar")
-        .constructWith([](NetGhost* ghost) -> std::unique_ptr<PixesMainAvatar> {
-            if (!ghost) {
-                cocos2d::log("PixesMainAvatar::PixesMainAvatar: no NetGhost given, no avatar made");
-                return nullptr;
-            }
-            return std::make_unique<PixesMainAvatar>(ghost);
-        })
-        .method("actionRun", &PixesMainAvatar::actionRun)
-        .method("findAttackPosition", &PixesMainAvatar::findAttackPosition, LuaDefaults(1))
-        .method("actionWalk", &PixesMainAvatar::actionWalk)
-        .method("autoMoveOneStep", &PixesMainAvatar::autoMoveOneStep)
-        .method("findingTouchStart", &PixesMainAvatar::findingTouchStart)
-        .method("nextPathSegment", &PixesMainAvatar::nextPathSegment)
-        .method("fllowMousePos", &PixesMainAvatar::fllowMousePos)
-        .method("findingTouchEnd", &PixesMainAvatar::findingTouchEnd)
-        .method("moveCheck", &PixesMainAvatar::moveCheck)
-        .method("bfsFindOKPos", &PixesMainAvatar::bfsFindOKPos)
-        .method("startAutoMoveToPos", &PixesMainAvatar::startAutoMoveToPos, LuaDefaults(0u))
-        .method("attach", &ghostscript::attach<PixesMainAvatar>)
-        .method("onRender", &ghostscript::onRender<PixesMainAvatar>, LuaDefaults(0.0f))
-        .method("actionUseSkill", &PixesMainAvatar::actionUseSkill)
-        .method("handleNotifyJump", &ghostscript::handleNotifyJump<PixesMainAvatar>)
-        .method("clearAutoMove", &PixesMainAvatar::clearAutoMove)
-        .method("detach", &ghostscript::detach<PixesMainAvatar>)
-        .method("handleNotifyForceMove", &ghostscript::handleNotifyForceMove<PixesMainAvatar>)
-        .method("isReachedTarget", &PixesMainAvatar::isReachedTarget)
-        .method("findingTouchMove", &PixesMainAvatar::findingTouchMove);
+        .describe("The own player's avatar: step and run requests to the server, walks to a cell along a path, and "
+                  "following the pointer.")
+        .constructWith(
+            [](NetGhost* ghost) -> std::unique_ptr<PixesMainAvatar> {
+                if (!ghost) {
+                    cocos2d::log("PixesMainAvatar::PixesMainAvatar: no NetGhost given, no avatar made");
+                    return nullptr;
+                }
+                return std::make_unique<PixesMainAvatar>(ghost);
+            },
+            LuaDoc("Makes an own avatar for the record, not kept by GhostManager; nil without a record."))
+        .method(
+            "actionRun", &PixesMainAvatar::actionRun,
+            LuaDoc(
+                "Requests a run of two cells in dir 0 to 7: 2 when started, 1 when it became a walk, 0 when blocked."))
+        .method("findAttackPosition", &PixesMainAvatar::findAttackPosition, LuaDefaults(1),
+                LuaDoc("A free cell (cells) from which the target id can be hit at the range; the current cell when it "
+                       "already can or nothing better is free."))
+        .method(
+            "actionWalk", &PixesMainAvatar::actionWalk,
+            LuaDoc("Requests a walk of one cell in dir 0 to 7: 1 when started or queued, 0 when blocked or dir > 7."))
+        .method(
+            "autoMoveOneStep", &PixesMainAvatar::autoMoveOneStep,
+            LuaDoc(
+                "Plans a path to the cell and takes its first step; false when already there or no step is possible."))
+        .method("findingTouchStart", &PixesMainAvatar::findingTouchStart,
+                LuaDoc("The pointer goes down at a point in map pixels: starts following it."))
+        .method("nextPathSegment", &PixesMainAvatar::nextPathSegment,
+                LuaDoc("Plans the path from the current cell to the target (or the nearest free cell); no path ends "
+                       "the walk."))
+        .method("fllowMousePos", &PixesMainAvatar::fllowMousePos,
+                LuaDoc("One step toward the pointer as last given (the argument is not read)."))
+        .method("findingTouchEnd", &PixesMainAvatar::findingTouchEnd,
+                LuaDoc("The pointer is released: following ends."))
+        .method(
+            "moveCheck", &PixesMainAvatar::moveCheck,
+            LuaDoc("Corrects the predicted cell to the one the server confirmed, with a forced move when they differ."))
+        .method("bfsFindOKPos", &PixesMainAvatar::bfsFindOKPos,
+                LuaDoc("The nearest free cell to start (cells), searching from dir; (-1, -1) when none."))
+        .method("startAutoMoveToPos", &PixesMainAvatar::startAutoMoveToPos, LuaDefaults(0u),
+                LuaDoc("Walks automatically to the cell (x, y); type 0 to 3 decides whether a blocked target is "
+                       "accepted and when it counts as reached."))
+        .method("attach", &ghostscript::attach<PixesMainAvatar>,
+                LuaDoc("Puts it on the ghost layer; nothing for a nil layer or a second attach."))
+        .method("onRender", &ghostscript::onRender<PixesMainAvatar>, LuaDefaults(0.0f),
+                LuaDoc("One drawing step (GhostManager calls it each frame)."))
+        .method("actionUseSkill", &PixesMainAvatar::actionUseSkill,
+                LuaDoc("Plays its own skill action at once (nothing goes to the server): kind, cell (x, y), target id, "
+                       "skill id, flag."))
+        .method("handleNotifyJump", &ghostscript::handleNotifyJump<PixesMainAvatar>, LuaDoc("Does nothing."))
+        .method("clearAutoMove", &PixesMainAvatar::clearAutoMove, LuaDoc("Ends the automatic walk."))
+        .method("detach", &ghostscript::detach<PixesMainAvatar>, LuaDoc("Takes it off the layer."))
+        .method("handleNotifyForceMove", &ghostscript::handleNotifyForceMove<PixesMainAvatar>,
+                LuaDoc("Places it on the cell (x, y) at once and re-plans an automatic walk from there."))
+        .method("isReachedTarget", &PixesMainAvatar::isReachedTarget,
+                LuaDoc("Whether the automatic walk counts as arrived when standing on the cell."))
+        .method("findingTouchMove", &PixesMainAvatar::findingTouchMove,
+                LuaDoc("The pointer moves while held (map pixels): ends an automatic walk, follows the pointer and "
+                       "takes one step."));
     lua_getfield(L, -1, "PixesMainAvatar");
     ghostscript::keepRecordOfNew(L);
     lua_pop(L, 1);

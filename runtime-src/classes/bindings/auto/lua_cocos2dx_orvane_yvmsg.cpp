@@ -15,12 +15,13 @@ class YvMsg final
 int lua_register_cocos2dx_orvane_YvMsg(lua_State* L)
 {
     cocos2d::LuaClass<YvMsg>(L, "YvMsg")
-        .placeholder("new")
-        .placeholder("YvStartRecord")
-        .placeholder("YvStopRecord")
-        .placeholder("Yvlogin")
-        .placeholder("YvPlayRecord")
-        .placeholder("YvCancelRecord")
-        .placeholder("getInstance");
+        .describe("The voice-chat interface, kept so scripts that call it run: every function does nothing.")
+        .placeholder("new", "Does nothing and returns nothing.")
+        .placeholder("YvStartRecord", "Does nothing and returns nothing.")
+        .placeholder("YvStopRecord", "Does nothing and returns nothing.")
+        .placeholder("Yvlogin", "Does nothing and returns nothing.")
+        .placeholder("YvPlayRecord", "Does nothing and returns nothing.")
+        .placeholder("YvCancelRecord", "Does nothing and returns nothing.")
+        .placeholder("getInstance", "Does nothing and returns nothing.");
     return 1;
 }

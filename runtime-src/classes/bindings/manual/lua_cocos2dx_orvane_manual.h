@@ -24,6 +24,11 @@ struct OrvaneExtraSlot {
     const char* className;
     const char* method;
     int (*function)(lua_State* L); // null while the method is not built
+    // For the script author's reference: arguments and result as the API
+    // list writes them, and what the method does.
+    const char* args;
+    const char* result;
+    const char* text;
 };
 
 // The extra methods' bindings, each in its own file.

@@ -133,15 +133,25 @@ int lua_HttpDownloader_create(lua_State* L)
 int register_HttpDownloader(lua_State* L)
 {
     // No collector: a script's downloader lives until the process ends.
-    manualbinding::registerClass(L, kTypeName, "",
-                                 {
-                                     {"getDownloadSize", lua_HttpDownloader_getDownloadSize},
-                                     {"getDownloadTotalSize", lua_HttpDownloader_getDownloadTotalSize},
-                                     {"getDownloadSpeed", lua_HttpDownloader_getDownloadSpeed},
-                                     {"delRequest", lua_HttpDownloader_delRequest},
-                                     {"addRequest", lua_HttpDownloader_addRequest},
-                                     {"setCallback", lua_HttpDownloader_setCallback},
-                                     {"create", lua_HttpDownloader_create},
-                                 });
+    manualbinding::registerClass(
+        L, kTypeName, "", "Downloads http and https URLs into files, stepped once a frame on the main thread.",
+        {
+            {"getDownloadSize", lua_HttpDownloader_getDownloadSize, "method", "-", "number",
+             "Bytes received by the running requests, as of the last frame."},
+            {"getDownloadTotalSize", lua_HttpDownloader_getDownloadTotalSize, "method", "-", "number",
+             "Every byte received since the downloader was made, failed requests included."},
+            {"getDownloadSpeed", lua_HttpDownloader_getDownloadSpeed, "method", "-", "number",
+             "Summed average speed of the running requests, in bytes per second."},
+            {"delRequest", lua_HttpDownloader_delRequest, "method", "url:string", "none",
+             "Stops the request for url without a callback; a partial file stays."},
+            {"addRequest", lua_HttpDownloader_addRequest, "method", "url:string,path:string,timeout:int", "bool",
+             "Downloads url into the local path (\"\" keeps the body in memory), timeout in seconds (0 for none); true "
+             "also when url is already loading, false when it cannot start."},
+            {"setCallback", lua_HttpDownloader_setCallback, "method", "handler:function", "none",
+             "Sets the function called once per finished request with (url, localPath, size): size is the bytes "
+             "received, -1 on failure."},
+            {"create", lua_HttpDownloader_create, "static", "-", "HttpDownloader",
+             "Makes a downloader that lives until the process ends."},
+        });
     return 1;
 }

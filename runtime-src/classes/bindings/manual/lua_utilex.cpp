@@ -98,13 +98,21 @@ int lua_UtilEx_getUpdateUrl(lua_State* L)
 
 int register_UtilEx(lua_State* L)
 {
-    manualbinding::registerClass(L, "UtilEx", "",
-                                 {
-                                     {"getTempFile", lua_UtilEx_getTempFile},
-                                     {"unZipFile", lua_UtilEx_unZipFile},
-                                     {"getUpDataPath", lua_UtilEx_getUpDataPath},
-                                     {"getCenterUrl", lua_UtilEx_getCenterUrl},
-                                     {"getUpdateUrl", lua_UtilEx_getUpdateUrl},
-                                 });
+    manualbinding::registerClass(
+        L, "UtilEx", "", "File helpers and the service addresses, all statics.",
+        {
+            {"getTempFile", lua_UtilEx_getTempFile, "static", "path:string", "string",
+             "The writable path, \"temp/\", the last part of path and \".tmp\"."},
+            {"unZipFile", lua_UtilEx_unZipFile, "static", "zipPath:string,destDir:string,handler:function", "bool",
+             "Unpacks the zip into destDir (ending in \"/\"), calling the function with the count of files written "
+             "after each; entries naming a place outside destDir are skipped; false when an entry fails (the files "
+             "written stay)."},
+            {"getUpDataPath", lua_UtilEx_getUpDataPath, "static", "-", "string",
+             "The writable path followed by \"update/\"."},
+            {"getCenterUrl", lua_UtilEx_getCenterUrl, "static", "-", "string",
+             "The center service's address (scheme and centerHost of config.json's init_cfg)."},
+            {"getUpdateUrl", lua_UtilEx_getUpdateUrl, "static", "-", "string",
+             "The update service's address (scheme and updateHost of config.json's init_cfg)."},
+        });
     return 1;
 }

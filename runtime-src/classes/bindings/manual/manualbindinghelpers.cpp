@@ -86,9 +86,13 @@ bool extraBoolOrRaise(lua_State* L, int lo, const char* method)
     return lua_toboolean(L, lo) != 0;
 }
 
-void registerClass(lua_State* L, const char* typeName, const char* baseName,
+void registerClass(lua_State* L, const char* typeName, const char* baseName, const char* classText,
                    std::initializer_list<BindingFunction> functions)
 {
+    cocos2d::LuaBindingCatalog::describeClass(typeName, classText);
+    for (const BindingFunction& f : functions) {
+        cocos2d::LuaBindingCatalog::addDeclaredRow(typeName, f.name, f.kind, f.args, f.result, f.text);
+    }
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);

@@ -89,15 +89,23 @@ const char* extraStringOrRaise(lua_State* L, int lo, const char* method);
 double extraNumberOrRaise(lua_State* L, int lo, const char* method);
 bool extraBoolOrRaise(lua_State* L, int lo, const char* method);
 
+// A hand-written function with what the script author's reference says of
+// it: its kind, arguments and result as the API list writes them ("-" for no
+// arguments) and one line on what it does.
 struct BindingFunction {
     const char* name;
     lua_CFunction function;
+    const char* kind;
+    const char* args;
+    const char* result;
+    const char* text;
 };
 
 // Declares the global class table `typeName` (derived from `baseName`, "" for
-// none) with the functions, in order. No collector: the native side owns what
+// none) with the functions, in order, and records the class's sentence and
+// the functions for the reference. No collector: the native side owns what
 // the bindings hand out.
-void registerClass(lua_State* L, const char* typeName, const char* baseName,
+void registerClass(lua_State* L, const char* typeName, const char* baseName, const char* classText,
                    std::initializer_list<BindingFunction> functions);
 
 } // namespace manualbinding
