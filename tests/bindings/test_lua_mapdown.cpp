@@ -114,13 +114,16 @@ TEST_F(LuaPixesMapTest, OnlyAPlainMapFileNameIsFetched)
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
     }
 
-    // Dots and long names are plain: fetched.
-    for (const std::string& file : {std::string("x.y"), std::string(240, 'z')}) {
+    // One path segment of up to 255 bytes is fetched, with the bytes a URL
+    // path cannot carry as they are percent-encoded.
+    for (const std::string& file : {std::string("x.y"), std::string("a b"), std::string("é"), std::string(240, 'z')}) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(edgeMap().writeTo(art / ("map/" + file + ".mapo")));
         run("m = cc.PixesMap:new(); m:InitMap('a', 'b', '" + file + "')");
         ASSERT_TRUE(stepUntil([&] { return eval("m:LogicWidth()") == "3"; }));
     }
+    EXPECT_EQ(1u, server.requestCount("/map/a b.mapo"));
+    EXPECT_EQ(1u, server.requestCount("/map/é.mapo"));
 }
 
 TEST_F(LuaPixesMapTest, AMapCollectedWhileItsFileLoadsIsNotTouchedWhenTheFileArrives)

@@ -43,6 +43,28 @@ void ResourceFetcher::destroyInstance()
     instanceSlot().reset();
 }
 
+std::string ResourceFetcher::urlPath(const std::string& path)
+{
+    // Unreserved bytes and the separators stay; every other byte (spaces,
+    // '%', '?', '#', UTF-8) is percent-encoded, so a map name with a space
+    // asks for that file instead of breaking the request.
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 void ResourceFetcher::setBaseUrl(const std::string& url)
 {
     std::string& base = baseUrlSetting();
@@ -115,7 +137,7 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
     const size_t slash = target.find_last_of('/');
     if (slash != std::string::npos) files->createDirectory(target.substr(0, slash + 1));
     _pending[path].push_back(std::move(callback));
-    _downloader->createDownloadFileTask(base + path, target, path);
+    _downloader->createDownloadFileTask(base + urlPath(path), target, path);
 }
 
 bool ResourceFetcher::removeDownloaded(const std::string& path, const char* caller)

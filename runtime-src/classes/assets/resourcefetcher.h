@@ -36,6 +36,9 @@ public:
     // from the instance so the launcher can set it before anything is made.
     static void setBaseUrl(const std::string& url);
     static std::string getBaseUrl();
+    // A resource path as it goes after the base address: bytes other than
+    // letters, digits, "-._~" and '/' percent-encoded.
+    static std::string urlPath(const std::string& path);
 
     // The downloads' time-out in seconds (connecting, and the longest silence
     // of a transfer), taken when a fetcher is made. Tests whose resource
