@@ -74,15 +74,12 @@ TEST_F(ScriptApiDocTest, ListsRegisteredFunctionsWithTheirArgumentsAndOnlyThose)
     EXPECT_EQ(std::string::npos, generated().find("### cc.ByteArray"));
 }
 
-TEST_F(ScriptApiDocTest, EveryGameClassAndFunctionSaysWhatItDoes)
+TEST_F(ScriptApiDocTest, EveryClassAndFunctionSaysWhatItDoes)
 {
-    // Game classes are named without a table (engine ones as "cc.Node").
-    for (const std::string& problem : undescribed()) {
-        const std::string owner = problem.substr(0, problem.find_first_of(": "));
-        EXPECT_NE(std::string::npos, owner.find('.')) << problem;
-    }
+    for (const std::string& problem : undescribed()) ADD_FAILURE() << problem;
     const std::string text = generated();
     EXPECT_NE(std::string::npos, rowOf(text, "cc.PixesMainAvatar", "findingTouchMove").find("map pixels"));
+    EXPECT_NE(std::string::npos, rowOf(text, "cc.Touch", "getLocation").find("view points"));
     EXPECT_NE(std::string::npos, text.find("### UtilEx\n\nFile helpers"));
 }
 
@@ -92,9 +89,9 @@ TEST_F(ScriptApiDocTest, EngineRowsShowTheWordsOfTheirNativeCalls)
     // Overloads, a pair of results, a default, an array of objects, a rest list.
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "setPosition").find("vec2<br>or "));
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "getPosition").find("| number, number |"));
-    EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "removeChild").find("bool = true"));
+    EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "removeChild").find("child: cc.Node, cleanup: bool = true"));
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "getChildren").find("table of cc.Node"));
-    EXPECT_NE(std::string::npos, rowOf(text, "cc.Sequence", "create").find("cc.FiniteTimeAction..."));
+    EXPECT_NE(std::string::npos, rowOf(text, "cc.Sequence", "create").find("actions: cc.FiniteTimeAction..."));
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "create").find("| static |  | cc.Node |"));
 }
 

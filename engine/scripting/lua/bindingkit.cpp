@@ -90,18 +90,18 @@ std::string number(double v)
 
 } // namespace
 
-void defaultText(std::string& out, const Vec2& v) { out = "{" + number(v.x) + ", " + number(v.y) + "}"; }
-void defaultText(std::string& out, const Size& v) { out = "{" + number(v.width) + ", " + number(v.height) + "}"; }
+void defaultText(std::string& out, const Vec2& v) { out = "(" + number(v.x) + " " + number(v.y) + ")"; }
+void defaultText(std::string& out, const Size& v) { out = "(" + number(v.width) + " " + number(v.height) + ")"; }
 
 void defaultText(std::string& out, const Rect& v)
 {
-    out = "{" + number(v.origin.x) + ", " + number(v.origin.y) + ", " + number(v.size.width) + ", " +
-          number(v.size.height) + "}";
+    out = "(" + number(v.origin.x) + " " + number(v.origin.y) + " " + number(v.size.width) + " " +
+          number(v.size.height) + ")";
 }
 
 void defaultText(std::string& out, const Color3B& v)
 {
-    out = "{" + std::to_string(v.r) + ", " + std::to_string(v.g) + ", " + std::to_string(v.b) + "}";
+    out = "(" + std::to_string(v.r) + " " + std::to_string(v.g) + " " + std::to_string(v.b) + ")";
 }
 
 } // namespace luakit

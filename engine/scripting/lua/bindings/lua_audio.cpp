@@ -32,31 +32,45 @@ void registerSimpleAudioEngine(lua_State* L)
 {
     LuaModule cc(L, "cc");
     LuaClass<SimpleAudioEngine>(L, "SimpleAudioEngine", "cc.SimpleAudioEngine", nullptr, "lua_cocos2dx_cocosdenshion_")
-        .function("getInstance", &SimpleAudioEngine::getInstance)
-        .function("end", &SimpleAudioEngine::end)
+        .describe("Background music and sound effects, simply.")
+        .function("getInstance", &SimpleAudioEngine::getInstance, LuaDoc("The audio engine."))
+        .function("end", &SimpleAudioEngine::end, LuaDoc("Stops everything and deletes the engine."))
         // `end` is a Lua keyword: scripts call end through this name.
-        .function("endToLua", &SimpleAudioEngine::end)
-        .method("preloadBackgroundMusic", onEngine(&SimpleAudioEngine::preloadBackgroundMusic))
-        .method("playBackgroundMusic", onEngine(&SimpleAudioEngine::playBackgroundMusic), LuaDefaults(false))
-        .method("stopBackgroundMusic", onEngine(&SimpleAudioEngine::stopBackgroundMusic), LuaDefaults(false))
-        .method("pauseBackgroundMusic", onEngine(&SimpleAudioEngine::pauseBackgroundMusic))
-        .method("resumeBackgroundMusic", onEngine(&SimpleAudioEngine::resumeBackgroundMusic))
-        .method("rewindBackgroundMusic", onEngine(&SimpleAudioEngine::rewindBackgroundMusic))
-        .method("willPlayBackgroundMusic", onEngine(&SimpleAudioEngine::willPlayBackgroundMusic))
-        .method("isBackgroundMusicPlaying", onEngine(&SimpleAudioEngine::isBackgroundMusicPlaying))
-        .method("getBackgroundMusicVolume", onEngine(&SimpleAudioEngine::getBackgroundMusicVolume))
-        .method("setBackgroundMusicVolume", onEngine(&SimpleAudioEngine::setBackgroundMusicVolume))
-        .method("getEffectsVolume", onEngine(&SimpleAudioEngine::getEffectsVolume))
-        .method("setEffectsVolume", onEngine(&SimpleAudioEngine::setEffectsVolume))
-        .method("playEffect", onEngine(&SimpleAudioEngine::playEffect), LuaDefaults(false, 1.0f, 0.0f, 1.0f))
-        .method("pauseEffect", onEngine(&SimpleAudioEngine::pauseEffect))
-        .method("pauseAllEffects", onEngine(&SimpleAudioEngine::pauseAllEffects))
-        .method("resumeEffect", onEngine(&SimpleAudioEngine::resumeEffect))
-        .method("resumeAllEffects", onEngine(&SimpleAudioEngine::resumeAllEffects))
-        .method("stopEffect", onEngine(&SimpleAudioEngine::stopEffect))
-        .method("stopAllEffects", onEngine(&SimpleAudioEngine::stopAllEffects))
-        .method("preloadEffect", onEngine(&SimpleAudioEngine::preloadEffect))
-        .method("unloadEffect", onEngine(&SimpleAudioEngine::unloadEffect));
+        .function("endToLua", &SimpleAudioEngine::end, LuaDoc("Same as end."))
+        .method("preloadBackgroundMusic", onEngine(&SimpleAudioEngine::preloadBackgroundMusic),
+                LuaDoc("path", "Loads the music file ahead of play."))
+        .method("playBackgroundMusic", onEngine(&SimpleAudioEngine::playBackgroundMusic), LuaDefaults(false),
+                LuaDoc("path, loop", "Plays the music file (loop: for ever)."))
+        .method("stopBackgroundMusic", onEngine(&SimpleAudioEngine::stopBackgroundMusic), LuaDefaults(false),
+                LuaDoc("release", "Stops the music (release: frees it)."))
+        .method("pauseBackgroundMusic", onEngine(&SimpleAudioEngine::pauseBackgroundMusic), LuaDoc("Pauses the music."))
+        .method("resumeBackgroundMusic", onEngine(&SimpleAudioEngine::resumeBackgroundMusic),
+                LuaDoc("Resumes the music."))
+        .method("rewindBackgroundMusic", onEngine(&SimpleAudioEngine::rewindBackgroundMusic),
+                LuaDoc("Plays the music from the start."))
+        .method("willPlayBackgroundMusic", onEngine(&SimpleAudioEngine::willPlayBackgroundMusic),
+                LuaDoc("Whether music can play."))
+        .method("isBackgroundMusicPlaying", onEngine(&SimpleAudioEngine::isBackgroundMusicPlaying),
+                LuaDoc("Whether music plays."))
+        .method("getBackgroundMusicVolume", onEngine(&SimpleAudioEngine::getBackgroundMusicVolume),
+                LuaDoc("Music volume, 0 to 1."))
+        .method("setBackgroundMusicVolume", onEngine(&SimpleAudioEngine::setBackgroundMusicVolume),
+                LuaDoc("volume", "Music volume, 0 to 1."))
+        .method("getEffectsVolume", onEngine(&SimpleAudioEngine::getEffectsVolume), LuaDoc("Effects volume, 0 to 1."))
+        .method("setEffectsVolume", onEngine(&SimpleAudioEngine::setEffectsVolume),
+                LuaDoc("volume", "Effects volume, 0 to 1."))
+        .method("playEffect", onEngine(&SimpleAudioEngine::playEffect), LuaDefaults(false, 1.0f, 0.0f, 1.0f),
+                LuaDoc("path, loop, pitch, pan, gain", "Plays the sound file; gives its id (0 when it cannot play)."))
+        .method("pauseEffect", onEngine(&SimpleAudioEngine::pauseEffect), LuaDoc("id", "Pauses the sound."))
+        .method("pauseAllEffects", onEngine(&SimpleAudioEngine::pauseAllEffects), LuaDoc("Pauses every sound."))
+        .method("resumeEffect", onEngine(&SimpleAudioEngine::resumeEffect), LuaDoc("id", "Resumes the sound."))
+        .method("resumeAllEffects", onEngine(&SimpleAudioEngine::resumeAllEffects), LuaDoc("Resumes every sound."))
+        .method("stopEffect", onEngine(&SimpleAudioEngine::stopEffect), LuaDoc("id", "Stops the sound."))
+        .method("stopAllEffects", onEngine(&SimpleAudioEngine::stopAllEffects), LuaDoc("Stops every sound."))
+        .method("preloadEffect", onEngine(&SimpleAudioEngine::preloadEffect),
+                LuaDoc("path", "Loads the sound file ahead of play."))
+        .method("unloadEffect", onEngine(&SimpleAudioEngine::unloadEffect),
+                LuaDoc("path", "Frees the loaded sound file."));
 }
 
 // ------------------------------------------------------------- AudioEngine
@@ -97,33 +111,43 @@ void registerAudioEngine(lua_State* L)
     using ProfileById = AudioProfile* (*)(int);
     using ProfileByName = AudioProfile* (*)(const std::string&);
     LuaClass<AudioEngine>(L, "AudioEngine", "ccexp.AudioEngine", nullptr, "lua_cocos2dx_audioengine_")
-        .function("lazyInit", &AudioEngine::lazyInit)
-        .function("end", &AudioEngine::end)
-        .function("endToLua", &AudioEngine::end)
-        .function("getDefaultProfile", &AudioEngine::getDefaultProfile)
-        .function("getProfile", LuaOverload(LuaCandidate(static_cast<ProfileById>(&AudioEngine::getProfile)),
-                                            LuaCandidate(static_cast<ProfileByName>(&AudioEngine::getProfile))))
-        .function("play2d", &AudioEngine::play2d, LuaDefaults(false, 1.0f, nullptr))
-        .function("setLoop", &AudioEngine::setLoop)
-        .function("isLoop", &AudioEngine::isLoop)
-        .function("setVolume", &AudioEngine::setVolume)
-        .function("getVolume", &AudioEngine::getVolume)
-        .function("pause", &AudioEngine::pause)
-        .function("pauseAll", &AudioEngine::pauseAll)
-        .function("resume", &AudioEngine::resume)
-        .function("resumeAll", &AudioEngine::resumeAll)
-        .function("stop", &AudioEngine::stop)
-        .function("stopAll", &AudioEngine::stopAll)
-        .function("setCurrentTime", &AudioEngine::setCurrentTime)
-        .function("getCurrentTime", &AudioEngine::getCurrentTime)
-        .function("getDuration", &AudioEngine::getDuration)
-        .function("getState", [](int audioID) { return static_cast<int>(AudioEngine::getState(audioID)); })
-        .function("setFinishCallback", &setFinishCallback)
-        .function("getMaxAudioInstance", &AudioEngine::getMaxAudioInstance)
-        .function("setMaxAudioInstance", &AudioEngine::setMaxAudioInstance)
-        .function("preload", &AudioEngine::preload)
-        .function("uncache", &AudioEngine::uncache)
-        .function("uncacheAll", &AudioEngine::uncacheAll);
+        .describe("Sounds by id: play, loop, volume, position and a finish callback.")
+        .function("lazyInit", &AudioEngine::lazyInit, LuaDoc("Opens the sound device; false when it cannot."))
+        .function("end", &AudioEngine::end, LuaDoc("Stops every sound and closes the device."))
+        .function("endToLua", &AudioEngine::end, LuaDoc("Same as end."))
+        .function("getDefaultProfile", &AudioEngine::getDefaultProfile, LuaDoc("The default profile."))
+        .function("getProfile",
+                  LuaOverload(LuaCandidate(static_cast<ProfileById>(&AudioEngine::getProfile)),
+                              LuaCandidate(static_cast<ProfileByName>(&AudioEngine::getProfile))),
+                  LuaDoc("id | name", "The profile of the sound id or of the name; nil when none."))
+        .function("play2d", &AudioEngine::play2d, LuaDefaults(false, 1.0f, nullptr),
+                  LuaDoc("path, loop, volume, profile", "Plays the sound file; gives its id, -1 when it cannot play."))
+        .function("setLoop", &AudioEngine::setLoop, LuaDoc("id, loop", "Whether the sound loops."))
+        .function("isLoop", &AudioEngine::isLoop, LuaDoc("id", "Whether the sound loops."))
+        .function("setVolume", &AudioEngine::setVolume, LuaDoc("id, volume", "The sound's volume, 0 to 1."))
+        .function("getVolume", &AudioEngine::getVolume, LuaDoc("id", "The sound's volume."))
+        .function("pause", &AudioEngine::pause, LuaDoc("id", "Pauses the sound."))
+        .function("pauseAll", &AudioEngine::pauseAll, LuaDoc("Pauses every sound."))
+        .function("resume", &AudioEngine::resume, LuaDoc("id", "Resumes the sound."))
+        .function("resumeAll", &AudioEngine::resumeAll, LuaDoc("Resumes every sound."))
+        .function("stop", &AudioEngine::stop, LuaDoc("id", "Stops the sound."))
+        .function("stopAll", &AudioEngine::stopAll, LuaDoc("Stops every sound."))
+        .function("setCurrentTime", &AudioEngine::setCurrentTime,
+                  LuaDoc("id, seconds", "Moves the sound to the time; false when it cannot."))
+        .function("getCurrentTime", &AudioEngine::getCurrentTime, LuaDoc("id", "The sound's time in seconds."))
+        .function("getDuration", &AudioEngine::getDuration,
+                  LuaDoc("id", "The sound's length in seconds; -1 when unknown."))
+        .function(
+            "getState", [](int audioID) { return static_cast<int>(AudioEngine::getState(audioID)); },
+            LuaDoc("id", "-1 error, 0 initialising, 1 playing, 2 paused."))
+        .function("setFinishCallback", &setFinishCallback,
+                  LuaDoc("id, handler", "Calls handler(id, path) when the sound ends."))
+        .function("getMaxAudioInstance", &AudioEngine::getMaxAudioInstance, LuaDoc("Sounds that may play at once."))
+        .function("setMaxAudioInstance", &AudioEngine::setMaxAudioInstance,
+                  LuaDoc("count", "Sets the sounds that may play at once; false when refused."))
+        .function("preload", &AudioEngine::preload, LuaDoc("path", "Loads the sound file ahead of play."))
+        .function("uncache", &AudioEngine::uncache, LuaDoc("path", "Frees the loaded sound file."))
+        .function("uncacheAll", &AudioEngine::uncacheAll, LuaDoc("Frees every loaded sound."));
 }
 
 // ------------------------------------------------------------ AudioProfile
@@ -202,7 +226,8 @@ int setProfileMinDelay(lua_State* L)
 void registerAudioProfile(lua_State* L)
 {
     LuaClass<AudioProfile> profile(L, "AudioProfile", "ccexp.AudioProfile", nullptr, "lua_cocos2dx_audioengine_");
-    profile.constructor<>();
+    profile.describe("Limits for a group of sounds: fields name, maxInstances, minDelay.")
+        .constructor<>(LuaDoc("Makes a profile."));
     tolua_variable(L, "name", getProfileName, setProfileName);
     tolua_variable(L, "maxInstances", getProfileMaxInstances, setProfileMaxInstances);
     tolua_variable(L, "minDelay", getProfileMinDelay, setProfileMinDelay);

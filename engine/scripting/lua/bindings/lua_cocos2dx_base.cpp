@@ -70,10 +70,17 @@ void guardRow(lua_State* L, const char* userType, const char* name)
 void registerRef(lua_State* L)
 {
     LuaClass<Ref>(L, "Ref", "cc.Ref", nullptr, kPrefix)
-        .method("retain", &Ref::retain)
-        .method("release", &Ref::release)
-        .method("autorelease", [](Ref* self) { return self->autorelease(); })
-        .method("getReferenceCount", &Ref::getReferenceCount);
+        .describe("The base of engine objects: a reference count; create functions give autoreleased objects that the "
+                  "frame's pool releases.")
+        .method("retain", &Ref::retain,
+                LuaDoc("Adds a reference (refused with an error when only the pool's owed references are left)."))
+        .method("release", &Ref::release,
+                LuaDoc("Drops a reference; the object is deleted at 0 (refused with an error when only the pool's owed "
+                       "references are left)."))
+        .method(
+            "autorelease", [](Ref* self) { return self->autorelease(); },
+            LuaDoc("Hands a reference to the pool, released at the end of the frame; gives the object."))
+        .method("getReferenceCount", &Ref::getReferenceCount, LuaDoc("The reference count."));
     guardRow(L, "cc.Ref", "release");
     guardRow(L, "cc.Ref", "autorelease");
 }
@@ -81,108 +88,159 @@ void registerRef(lua_State* L)
 void registerDirector(lua_State* L)
 {
     LuaClass<Director>(L, "Director", "cc.Director", "cc.Ref", kPrefix)
-        .function("getInstance", []() { return Director::getInstance(); })
-        .method("getRunningScene", &Director::getRunningScene)
-        .method("runWithScene", &Director::runWithScene)
-        .method("replaceScene", &Director::replaceScene)
-        .method("pushScene", &Director::pushScene)
-        .method("popScene", &Director::popScene)
-        .method("popToRootScene", &Director::popToRootScene)
-        .method("popToSceneStackLevel", &Director::popToSceneStackLevel)
-        .method("endToLua", &Director::end)
-        .method("isSendCleanupToScene", &Director::isSendCleanupToScene)
-        .method("getScheduler", &Director::getScheduler)
-        .method("getActionManager", &Director::getActionManager)
-        .method("getEventDispatcher", &Director::getEventDispatcher)
-        .method("getTextureCache", &Director::getTextureCache)
-        .method("getRenderer", &Director::getRenderer)
-        .method("getOpenGLView", &Director::getOpenGLView)
-        .method("setOpenGLView", &Director::setOpenGLView)
-        .method("getWinSize", [](Director* self) { return self->getWinSize(); })
-        .method("getVisibleSize", &Director::getVisibleSize)
-        .method("getVisibleOrigin", &Director::getVisibleOrigin)
-        .method("convertToGL", &Director::convertToGL)
-        .method("convertToUI", &Director::convertToUI)
-        .method("setAnimationInterval", &Director::setAnimationInterval)
-        .method("getAnimationInterval", &Director::getAnimationInterval)
-        .method("startAnimation", &Director::startAnimation)
-        .method("stopAnimation", &Director::stopAnimation)
-        .method("pause", &Director::pause)
-        .method("resume", &Director::resume)
-        .method("isPaused", &Director::isPaused)
-        .method("getTotalFrames", &Director::getTotalFrames)
-        .method("getDeltaTime", &Director::getDeltaTime)
-        .method("getContentScaleFactor", &Director::getContentScaleFactor)
-        .method("setContentScaleFactor", &Director::setContentScaleFactor);
+        .describe("The one director: runs the scene, steps the frame and owns the scheduler, action manager, event "
+                  "dispatcher, texture cache, renderer and view.")
+        .function(
+            "getInstance", []() { return Director::getInstance(); }, LuaDoc("The director."))
+        .method("getRunningScene", &Director::getRunningScene, LuaDoc("The scene shown; nil before the first."))
+        .method("runWithScene", &Director::runWithScene, LuaDoc("scene", "Shows the first scene."))
+        .method("replaceScene", &Director::replaceScene,
+                LuaDoc("scene", "Replaces the running scene with scene from the next frame."))
+        .method("pushScene", &Director::pushScene, LuaDoc("scene", "Shows scene and keeps the running one under it."))
+        .method("popScene", &Director::popScene,
+                LuaDoc("Goes back to the scene under the running one; with none, ends the run."))
+        .method("popToRootScene", &Director::popToRootScene, LuaDoc("Goes back to the first scene of the stack."))
+        .method("popToSceneStackLevel", &Director::popToSceneStackLevel,
+                LuaDoc("level", "Goes back to the scene at stack level (1 the root); level 0 ends the run."))
+        .method("endToLua", &Director::end, LuaDoc("Ends the run after this frame (the window closes)."))
+        .method("isSendCleanupToScene", &Director::isSendCleanupToScene,
+                LuaDoc("Whether the scene being replaced gets cleanup."))
+        .method("getScheduler", &Director::getScheduler, LuaDoc("The scheduler."))
+        .method("getActionManager", &Director::getActionManager, LuaDoc("The action manager."))
+        .method("getEventDispatcher", &Director::getEventDispatcher, LuaDoc("The event dispatcher."))
+        .method("getTextureCache", &Director::getTextureCache, LuaDoc("The texture cache."))
+        .method("getRenderer", &Director::getRenderer, LuaDoc("The renderer."))
+        .method("getOpenGLView", &Director::getOpenGLView, LuaDoc("The view; nil before one is set."))
+        .method("setOpenGLView", &Director::setOpenGLView, LuaDoc("view", "Sets the view the frames are drawn to."))
+        .method(
+            "getWinSize", [](Director* self) { return self->getWinSize(); }, LuaDoc("The design resolution in points."))
+        .method("getVisibleSize", &Director::getVisibleSize,
+                LuaDoc("The visible part of the design resolution, in points."))
+        .method("getVisibleOrigin", &Director::getVisibleOrigin,
+                LuaDoc("The view point of the visible part's bottom-left corner."))
+        .method("convertToGL", &Director::convertToGL,
+                LuaDoc("point", "A window point (y down from the top) to a view point (y up)."))
+        .method("convertToUI", &Director::convertToUI,
+                LuaDoc("point", "A view point (y up) to a window point (y down from the top)."))
+        .method("setAnimationInterval", &Director::setAnimationInterval,
+                LuaDoc("seconds", "Seconds per frame the loop aims at."))
+        .method("getAnimationInterval", &Director::getAnimationInterval, LuaDoc("Seconds per frame the loop aims at."))
+        .method("startAnimation", &Director::startAnimation, LuaDoc("Starts the frame loop again."))
+        .method("stopAnimation", &Director::stopAnimation, LuaDoc("Stops drawing frames."))
+        .method("pause", &Director::pause, LuaDoc("Pauses the scheduler's timers and actions (drawing goes on)."))
+        .method("resume", &Director::resume, LuaDoc("Resumes after pause."))
+        .method("isPaused", &Director::isPaused, LuaDoc("Whether paused."))
+        .method("getTotalFrames", &Director::getTotalFrames, LuaDoc("Frames drawn since start."))
+        .method("getDeltaTime", &Director::getDeltaTime, LuaDoc("Seconds since the last frame."))
+        .method("getContentScaleFactor", &Director::getContentScaleFactor, LuaDoc("Pixels per point of the textures."))
+        .method("setContentScaleFactor", &Director::setContentScaleFactor,
+                LuaDoc("scale", "Sets the pixels per point of the textures."));
 }
 
 void registerScheduler(lua_State* L)
 {
     LuaClass<Scheduler>(L, "Scheduler", "cc.Scheduler", "cc.Ref", kPrefix)
-        .method("scheduleScriptFunc", scheduleScriptFunc)
-        .method("unscheduleScriptEntry", unscheduleScriptEntry)
-        .method("setTimeScale", &Scheduler::setTimeScale)
-        .method("getTimeScale", &Scheduler::getTimeScale);
+        .describe("Runs timers once a frame: per-frame updates, keyed timers and script functions.")
+        .method("scheduleScriptFunc", scheduleScriptFunc,
+                LuaDoc("handler, interval, paused",
+                       "Calls handler(dt) every interval seconds (0: every frame), paused or not; gives the entry id."))
+        .method("unscheduleScriptEntry", unscheduleScriptEntry,
+                LuaDoc("id", "Stops the script entry of the id (and releases its function)."))
+        .method("setTimeScale", &Scheduler::setTimeScale,
+                LuaDoc("scale", "Multiplies the time every timer and action sees (1 normal)."))
+        .method("getTimeScale", &Scheduler::getTimeScale, LuaDoc("The time scale."));
 }
 
 void registerGLView(lua_State* L)
 {
     LuaClass<GLView>(L, "GLView", "cc.GLView", "cc.Ref", kPrefix)
-        .method("getFrameSize", [](GLView* self) { return self->getFrameSize(); })
-        .method("setFrameSize", &GLView::setFrameSize)
-        .method("setDesignResolutionSize",
-                [](GLView* self, float width, float height, int policy) {
-                    if (policy < 0 || policy > static_cast<int>(ResolutionPolicy::UNKNOWN)) {
-                        log("GLView:setDesignResolutionSize: unknown policy %d", policy);
-                        return;
-                    }
-                    self->setDesignResolutionSize(width, height, static_cast<ResolutionPolicy>(policy));
-                })
-        .method("getDesignResolutionSize", [](GLView* self) { return self->getDesignResolutionSize(); })
-        .method("getResolutionPolicy", [](GLView* self) { return static_cast<int>(self->getResolutionPolicy()); })
-        .method("getVisibleSize", &GLView::getVisibleSize)
-        .method("getVisibleOrigin", &GLView::getVisibleOrigin)
-        .method("getVisibleRect", &GLView::getVisibleRect)
-        .method("getScaleX", &GLView::getScaleX)
-        .method("getScaleY", &GLView::getScaleY)
-        .method("setViewName", &GLView::setViewName)
-        .method("getViewName", [](GLView* self) { return self->getViewName(); })
-        .method("isOpenGLReady", &GLView::isOpenGLReady)
-        .method("windowShouldClose", &GLView::windowShouldClose)
-        .method("setIMEKeyboardState", &GLView::setIMEKeyboardState)
-        .method("endToLua", &GLView::end);
+        .describe(
+            "The window (or the headless view): frame size in pixels and the design resolution points are laid out in.")
+        .method(
+            "getFrameSize", [](GLView* self) { return self->getFrameSize(); }, LuaDoc("The window size in pixels."))
+        .method("setFrameSize", &GLView::setFrameSize, LuaDoc("width, height", "Resizes the window, in pixels."))
+        .method(
+            "setDesignResolutionSize",
+            [](GLView* self, float width, float height, int policy) {
+                if (policy < 0 || policy > static_cast<int>(ResolutionPolicy::UNKNOWN)) {
+                    log("GLView:setDesignResolutionSize: unknown policy %d", policy);
+                    return;
+                }
+                self->setDesignResolutionSize(width, height, static_cast<ResolutionPolicy>(policy));
+            },
+            LuaDoc("width, height, policy",
+                   "The design resolution in points and how it fits the window (cc.ResolutionPolicy)."))
+        .method(
+            "getDesignResolutionSize", [](GLView* self) { return self->getDesignResolutionSize(); },
+            LuaDoc("The design resolution in points."))
+        .method(
+            "getResolutionPolicy", [](GLView* self) { return static_cast<int>(self->getResolutionPolicy()); },
+            LuaDoc("The resolution policy."))
+        .method("getVisibleSize", &GLView::getVisibleSize,
+                LuaDoc("The visible part of the design resolution, in points."))
+        .method("getVisibleOrigin", &GLView::getVisibleOrigin,
+                LuaDoc("The view point of the visible part's bottom-left corner."))
+        .method("getVisibleRect", &GLView::getVisibleRect, LuaDoc("The visible part in view points."))
+        .method("getScaleX", &GLView::getScaleX, LuaDoc("Window pixels per point across."))
+        .method("getScaleY", &GLView::getScaleY, LuaDoc("Window pixels per point up."))
+        .method("setViewName", &GLView::setViewName, LuaDoc("name", "Sets the window title."))
+        .method(
+            "getViewName", [](GLView* self) { return self->getViewName(); }, LuaDoc("The window title."))
+        .method("isOpenGLReady", &GLView::isOpenGLReady, LuaDoc("Whether the drawing context is up."))
+        .method("windowShouldClose", &GLView::windowShouldClose, LuaDoc("Whether the window was asked to close."))
+        .method("setIMEKeyboardState", &GLView::setIMEKeyboardState,
+                LuaDoc("open", "Accepted; there is no on-screen keyboard."))
+        .method("endToLua", &GLView::end, LuaDoc("Closes the view."));
 }
 
 void registerFileUtils(lua_State* L)
 {
     LuaClass<FileUtils>(L, "FileUtils", "cc.FileUtils", nullptr, kPrefix)
-        .function("getInstance", []() { return FileUtils::getInstance(); })
-        .method("fullPathForFilename", &FileUtils::fullPathForFilename)
-        .method("isFileExist", &FileUtils::isFileExist)
-        .method("isDirectoryExist", &FileUtils::isDirectoryExist)
-        .method("isAbsolutePath", &FileUtils::isAbsolutePath)
-        .method("createDirectory", &FileUtils::createDirectory)
-        .method("removeFile", &FileUtils::removeFile)
-        .method("removeDirectory", &FileUtils::removeDirectory)
+        .describe("Files: search paths, the writable path, whole-file reads and writes, folders and property lists; "
+                  "look-ups never remember a miss.")
+        .function(
+            "getInstance", []() { return FileUtils::getInstance(); }, LuaDoc("The file helper."))
+        .method("fullPathForFilename", &FileUtils::fullPathForFilename,
+                LuaDoc("filename", "The full path found through the search paths; \"\" when not found."))
+        .method("isFileExist", &FileUtils::isFileExist,
+                LuaDoc("path", "Whether the file is found (search paths for a relative path)."))
+        .method("isDirectoryExist", &FileUtils::isDirectoryExist, LuaDoc("path", "Whether the folder exists."))
+        .method("isAbsolutePath", &FileUtils::isAbsolutePath, LuaDoc("path", "Whether the path is absolute."))
+        .method("createDirectory", &FileUtils::createDirectory,
+                LuaDoc("path", "Creates the folder and its parents; false when it cannot."))
+        .method("removeFile", &FileUtils::removeFile, LuaDoc("path", "Deletes the file; false when it cannot."))
+        .method("removeDirectory", &FileUtils::removeDirectory,
+                LuaDoc("path", "Deletes the folder and everything in it; false when it cannot."))
         .method("renameFile",
                 LuaOverload(LuaCandidate([](FileUtils* self, const std::string& from, const std::string& to) {
                                 return self->renameFile(from, to);
                             }),
                             LuaCandidate([](FileUtils* self, const std::string& dir, const std::string& from,
-                                            const std::string& to) { return self->renameFile(dir, from, to); })))
-        .method("getFileSize", &FileUtils::getFileSize)
-        .method("listFiles", &FileUtils::listFiles)
-        .method("getStringFromFile", &FileUtils::getStringFromFile)
-        .method("writeStringToFile", &FileUtils::writeStringToFile)
-        .method("getValueMapFromFile", &FileUtils::getValueMapFromFile)
-        .method("getValueVectorFromFile", &FileUtils::getValueVectorFromFile)
-        .method("getWritablePath", &FileUtils::getWritablePath)
-        .method("setWritablePath", &FileUtils::setWritablePath)
-        .method("getDefaultResourceRootPath", &FileUtils::getDefaultResourceRootPath)
-        .method("setDefaultResourceRootPath", &FileUtils::setDefaultResourceRootPath)
-        .method("getSearchPaths", &FileUtils::getSearchPaths)
-        .method("setSearchPaths", &FileUtils::setSearchPaths)
-        .method("addSearchPath", &FileUtils::addSearchPath, LuaDefaults(false));
+                                            const std::string& to) { return self->renameFile(dir, from, to); })),
+                LuaDoc("oldPath, newPath | folder, oldName, newName",
+                       "Renames a file (given two full paths, or a folder and two names); false when it cannot."))
+        .method("getFileSize", &FileUtils::getFileSize, LuaDoc("path", "The file's size in bytes; -1 when not found."))
+        .method("listFiles", &FileUtils::listFiles, LuaDoc("folder", "The full paths of the folder's entries."))
+        .method("getStringFromFile", &FileUtils::getStringFromFile,
+                LuaDoc("path", "The whole file as a string; \"\" when not found."))
+        .method("writeStringToFile", &FileUtils::writeStringToFile,
+                LuaDoc("text, path", "Writes the text to the file; false when it cannot."))
+        .method("getValueMapFromFile", &FileUtils::getValueMapFromFile,
+                LuaDoc("path", "The property list file as a table; empty when it cannot be read."))
+        .method("getValueVectorFromFile", &FileUtils::getValueVectorFromFile,
+                LuaDoc("path", "The property list file (an array) as a table; empty when it cannot be read."))
+        .method("getWritablePath", &FileUtils::getWritablePath, LuaDoc("The writable folder (ends in \"/\")."))
+        .method("setWritablePath", &FileUtils::setWritablePath, LuaDoc("path", "Sets the writable folder."))
+        .method("getDefaultResourceRootPath", &FileUtils::getDefaultResourceRootPath,
+                LuaDoc("The resource root every look-up tries last."))
+        .method("setDefaultResourceRootPath", &FileUtils::setDefaultResourceRootPath,
+                LuaDoc("path", "Sets the resource root."))
+        .method("getSearchPaths", &FileUtils::getSearchPaths, LuaDoc("The search paths, in order."))
+        .method("setSearchPaths", &FileUtils::setSearchPaths,
+                LuaDoc("paths",
+                       "Replaces the search paths, kept as given (relative ones resolve against the resource root)."))
+        .method("addSearchPath", &FileUtils::addSearchPath, LuaDefaults(false),
+                LuaDoc("path, front", "Adds a search path at the end (front: at the start)."));
 }
 
 } // namespace

@@ -166,108 +166,176 @@ EventListener* cloneListener(EventListener* self)
 void registerTouch(lua_State* L)
 {
     LuaClass<Touch>(L, "Touch", "cc.Touch", "cc.Ref", kPrefix)
-        .method("getLocation", &Touch::getLocation)
-        .method("getPreviousLocation", &Touch::getPreviousLocation)
-        .method("getStartLocation", &Touch::getStartLocation)
-        .method("getDelta", &Touch::getDelta)
-        .method("getLocationInView", &Touch::getLocationInView)
-        .method("getPreviousLocationInView", &Touch::getPreviousLocationInView)
-        .method("getStartLocationInView", &Touch::getStartLocationInView)
-        .method("getId", &Touch::getID)
-        .method("setTouchInfo", &Touch::setTouchInfo);
+        .describe("One touch (or the mouse's left button): where it started, was and is, in view points.")
+        .method("getLocation", &Touch::getLocation, LuaDoc("Where it is, in view points."))
+        .method("getPreviousLocation", &Touch::getPreviousLocation,
+                LuaDoc("Where it was at the last event, in view points."))
+        .method("getStartLocation", &Touch::getStartLocation, LuaDoc("Where it started, in view points."))
+        .method("getDelta", &Touch::getDelta, LuaDoc("Location minus previous location, in points."))
+        .method("getLocationInView", &Touch::getLocationInView, LuaDoc("Where it is, in window points (y down)."))
+        .method("getPreviousLocationInView", &Touch::getPreviousLocationInView,
+                LuaDoc("Where it was, in window points (y down)."))
+        .method("getStartLocationInView", &Touch::getStartLocationInView,
+                LuaDoc("Where it started, in window points (y down)."))
+        .method("getId", &Touch::getID, LuaDoc("The touch's id."))
+        .method("setTouchInfo", &Touch::setTouchInfo,
+                LuaDoc("id, x, y", "Sets the id and the location in window points (y down)."));
 }
 
 void registerEvents(lua_State* L)
 {
     LuaClass<Event>(L, "Event", "cc.Event", "cc.Ref", kPrefix)
-        .method("getType", [](Event* self) { return static_cast<int>(self->getType()); })
-        .method("stopPropagation", &Event::stopPropagation)
-        .method("isStopped", &Event::isStopped)
-        .method("getCurrentTarget", &Event::getCurrentTarget);
+        .describe("The base of events handed to listeners.")
+        .method(
+            "getType", [](Event* self) { return static_cast<int>(self->getType()); },
+            LuaDoc("The event kind (touch, keyboard, mouse, custom, ...)."))
+        .method("stopPropagation", &Event::stopPropagation, LuaDoc("No further listener hears this event."))
+        .method("isStopped", &Event::isStopped, LuaDoc("Whether propagation was stopped."))
+        .method("getCurrentTarget", &Event::getCurrentTarget,
+                LuaDoc("The node of the listener hearing it; nil for a fixed-priority listener."));
     LuaClass<EventCustom>(L, "EventCustom", "cc.EventCustom", "cc.Event", kPrefix)
-        .constructWith([](const std::string& name) { return new EventCustom(name); })
-        .method("getEventName", [](EventCustom* self) { return self->getEventName(); });
+        .describe("An event with a name, heard by custom listeners of that name.")
+        .constructWith([](const std::string& name) { return new EventCustom(name); },
+                       LuaDoc("name", "Makes an event of the name."))
+        .method(
+            "getEventName", [](EventCustom* self) { return self->getEventName(); }, LuaDoc("The name."));
     LuaClass<EventTouch>(L, "EventTouch", "cc.EventTouch", "cc.Event", kPrefix)
-        .method("getEventCode", [](EventTouch* self) { return static_cast<int>(self->getEventCode()); });
+        .describe("A touch event.")
+        .method(
+            "getEventCode", [](EventTouch* self) { return static_cast<int>(self->getEventCode()); },
+            LuaDoc("0 began, 1 moved, 2 ended, 3 cancelled."));
     LuaClass<EventMouse>(L, "EventMouse", "cc.EventMouse", "cc.Event", kPrefix)
-        .method("getMouseEventType", [](EventMouse* self) { return static_cast<int>(self->getMouseEventType()); })
-        .method("getMouseButton", [](EventMouse* self) { return static_cast<int>(self->getMouseButton()); })
-        .method("getCursorX", &EventMouse::getCursorX)
-        .method("getCursorY", &EventMouse::getCursorY)
-        .method("getScrollX", &EventMouse::getScrollX)
-        .method("getScrollY", &EventMouse::getScrollY)
-        .method("getLocation", &EventMouse::getLocation)
-        .method("getLocationInView", &EventMouse::getLocationInView)
-        .method("getPreviousLocation", &EventMouse::getPreviousLocation)
-        .method("getStartLocation", &EventMouse::getStartLocation)
-        .method("getDelta", &EventMouse::getDelta);
+        .describe("A mouse event: button, cursor and scroll.")
+        .method(
+            "getMouseEventType", [](EventMouse* self) { return static_cast<int>(self->getMouseEventType()); },
+            LuaDoc("The kind: down, up, move or scroll."))
+        .method(
+            "getMouseButton", [](EventMouse* self) { return static_cast<int>(self->getMouseButton()); },
+            LuaDoc("The button (0 left, 1 right, 2 middle; -1 none)."))
+        .method("getCursorX", &EventMouse::getCursorX, LuaDoc("Cursor x in view points."))
+        .method("getCursorY", &EventMouse::getCursorY, LuaDoc("Cursor y in view points."))
+        .method("getScrollX", &EventMouse::getScrollX, LuaDoc("Horizontal scroll amount."))
+        .method("getScrollY", &EventMouse::getScrollY, LuaDoc("Vertical scroll amount."))
+        .method("getLocation", &EventMouse::getLocation, LuaDoc("The cursor in view points."))
+        .method("getLocationInView", &EventMouse::getLocationInView, LuaDoc("The cursor in window points (y down)."))
+        .method("getPreviousLocation", &EventMouse::getPreviousLocation,
+                LuaDoc("The cursor at the last event, in view points."))
+        .method("getStartLocation", &EventMouse::getStartLocation,
+                LuaDoc("Where the button went down, in view points."))
+        .method("getDelta", &EventMouse::getDelta, LuaDoc("Cursor movement since the last event, in points."));
     LuaClass<EventKeyboard>(L, "EventKeyboard", "cc.EventKeyboard", "cc.Event", kPrefix)
-        .method("getKeyCode", [](EventKeyboard* self) { return static_cast<int>(self->getKeyCode()); })
-        .method("isPressed", &EventKeyboard::isPressed);
+        .describe("A key press or release.")
+        .method(
+            "getKeyCode", [](EventKeyboard* self) { return static_cast<int>(self->getKeyCode()); },
+            LuaDoc("The key (cc.KeyCode)."))
+        .method("isPressed", &EventKeyboard::isPressed, LuaDoc("Whether it is a press."));
 }
 
 void registerListeners(lua_State* L)
 {
     LuaClass<EventListener>(L, "EventListener", "cc.EventListener", "cc.Ref", kPrefix)
-        .method("setEnabled", &EventListener::setEnabled)
-        .method("isEnabled", &EventListener::isEnabled)
-        .method("checkAvailable", &EventListener::checkAvailable)
-        .method("clone", cloneListener)
-        .method("isRegistered", &EventListener::isRegistered)
-        .method("getType", [](EventListener* self) { return static_cast<int>(self->getType()); });
+        .describe("The base of listeners registered with the event dispatcher.")
+        .method("setEnabled", &EventListener::setEnabled, LuaDoc("enabled", "Whether it hears events."))
+        .method("isEnabled", &EventListener::isEnabled, LuaDoc("Whether it hears events."))
+        .method("checkAvailable", &EventListener::checkAvailable, LuaDoc("Whether it has the handlers it needs."))
+        .method("clone", cloneListener, LuaDoc("A copy with the same handlers."))
+        .method("isRegistered", &EventListener::isRegistered, LuaDoc("Whether it is registered with the dispatcher."))
+        .method(
+            "getType", [](EventListener* self) { return static_cast<int>(self->getType()); },
+            LuaDoc("Its kind (touch, mouse, keyboard, custom, ...)."));
     LuaClass<EventListenerTouchOneByOne>(L, "EventListenerTouchOneByOne", "cc.EventListenerTouchOneByOne",
                                          "cc.EventListener", kPrefix)
-        .function("create", []() { return EventListenerTouchOneByOne::create(); })
-        .method("setSwallowTouches", &EventListenerTouchOneByOne::setSwallowTouches)
-        .method("isSwallowTouches", &EventListenerTouchOneByOne::isSwallowTouches)
-        .method("registerScriptHandler", touchOneByOneHandler);
+        .describe("Hears touches one at a time; a began handler that returns true claims the touch.")
+        .function(
+            "create", []() { return EventListenerTouchOneByOne::create(); }, LuaDoc("A listener without handlers."))
+        .method("setSwallowTouches", &EventListenerTouchOneByOne::setSwallowTouches,
+                LuaDoc("swallow", "Whether a claimed touch is kept from the listeners after it."))
+        .method("isSwallowTouches", &EventListenerTouchOneByOne::isSwallowTouches,
+                LuaDoc("Whether claimed touches are swallowed."))
+        .method("registerScriptHandler", touchOneByOneHandler,
+                LuaDoc("handler, type", "Calls handler(touch, event) for type cc.Handler.EVENT_TOUCH_BEGAN (return "
+                                        "true to claim), _MOVED, _ENDED or _CANCELLED; other types are refused."));
     LuaClass<EventListenerTouchAllAtOnce>(L, "EventListenerTouchAllAtOnce", "cc.EventListenerTouchAllAtOnce",
                                           "cc.EventListener", kPrefix)
-        .function("create", []() { return EventListenerTouchAllAtOnce::create(); })
-        .method("registerScriptHandler", touchAllAtOnceHandler);
+        .describe("Hears every touch of an event together.")
+        .function(
+            "create", []() { return EventListenerTouchAllAtOnce::create(); }, LuaDoc("A listener without handlers."))
+        .method("registerScriptHandler", touchAllAtOnceHandler,
+                LuaDoc("handler, type", "Calls handler(touches, event) for type cc.Handler.EVENT_TOUCHES_BEGAN, "
+                                        "_MOVED, _ENDED or _CANCELLED; other types are refused."));
     LuaClass<EventListenerMouse>(L, "EventListenerMouse", "cc.EventListenerMouse", "cc.EventListener", kPrefix)
-        .function("create", []() { return EventListenerMouse::create(); })
-        .method("registerScriptHandler", mouseHandler);
-    LuaClass<EventListenerKeyboard>(L, "EventListenerKeyboard", "cc.EventListenerKeyboard", "cc.EventListener",
-                                    kPrefix)
-        .function("create", []() { return EventListenerKeyboard::create(); })
-        .method("registerScriptHandler", keyboardHandler);
+        .describe("Hears the mouse.")
+        .function(
+            "create", []() { return EventListenerMouse::create(); }, LuaDoc("A listener without handlers."))
+        .method("registerScriptHandler", mouseHandler,
+                LuaDoc("handler, type", "Calls handler(event) for type cc.Handler.EVENT_MOUSE_DOWN, _UP, _MOVE or "
+                                        "_SCROLL; other types are refused."));
+    LuaClass<EventListenerKeyboard>(L, "EventListenerKeyboard", "cc.EventListenerKeyboard", "cc.EventListener", kPrefix)
+        .describe("Hears the keyboard.")
+        .function(
+            "create", []() { return EventListenerKeyboard::create(); }, LuaDoc("A listener without handlers."))
+        .method("registerScriptHandler", keyboardHandler,
+                LuaDoc("handler, type", "Calls handler(keyCode, event) for type cc.Handler.EVENT_KEYBOARD_PRESSED or "
+                                        "_RELEASED; other types are refused."));
     LuaClass<EventListenerCustom>(L, "EventListenerCustom", "cc.EventListenerCustom", "cc.EventListener", kPrefix)
-        .function("create", createCustomListener);
+        .describe("Hears custom events of one name.")
+        .function("create", createCustomListener,
+                  LuaDoc("name, handler", "A listener calling handler(event) for events of the name."));
 }
 
 void registerDispatcher(lua_State* L)
 {
     LuaClass<EventDispatcher>(L, "EventDispatcher", "cc.EventDispatcher", "cc.Ref", kPrefix)
-        .method("addEventListenerWithSceneGraphPriority", &EventDispatcher::addEventListenerWithSceneGraphPriority)
-        .method("addEventListenerWithFixedPriority", &EventDispatcher::addEventListenerWithFixedPriority)
-        .method("addCustomEventListener",
-                [](EventDispatcher* self, const std::string& name, LuaFunction fn) {
-                    EventListenerCustom* listener = createCustomListener(name, fn);
-                    if (listener) self->addEventListenerWithFixedPriority(listener, 1);
-                    return listener;
-                })
-        .method("removeEventListener", &EventDispatcher::removeEventListener)
-        .method("removeEventListenersForType",
-                [](EventDispatcher* self, int type) {
-                    if (type < 0 || type > static_cast<int>(EventListener::Type::CUSTOM)) {
-                        log("EventDispatcher:removeEventListenersForType: unknown listener type %d", type);
-                        return;
-                    }
-                    self->removeEventListenersForType(static_cast<EventListener::Type>(type));
-                })
-        .method("removeEventListenersForTarget", &EventDispatcher::removeEventListenersForTarget, LuaDefaults(false))
-        .method("removeCustomEventListeners", &EventDispatcher::removeCustomEventListeners)
-        .method("removeAllEventListeners", &EventDispatcher::removeAllEventListeners)
-        .method("pauseEventListenersForTarget", &EventDispatcher::pauseEventListenersForTarget, LuaDefaults(false))
-        .method("resumeEventListenersForTarget", &EventDispatcher::resumeEventListenersForTarget, LuaDefaults(false))
-        .method("setPriority", &EventDispatcher::setPriority)
-        .method("setEnabled", &EventDispatcher::setEnabled)
-        .method("isEnabled", &EventDispatcher::isEnabled)
-        .method("dispatchEvent", &EventDispatcher::dispatchEvent)
-        .method("dispatchCustomEvent",
-                [](EventDispatcher* self, const std::string& name) { self->dispatchCustomEvent(name); })
-        .method("hasEventListener", &EventDispatcher::hasEventListener);
+        .describe("Hands events to listeners: scene-graph ones in drawing order (front first), fixed-priority ones by "
+                  "priority.")
+        .method("addEventListenerWithSceneGraphPriority", &EventDispatcher::addEventListenerWithSceneGraphPriority,
+                LuaDoc("listener, node",
+                       "Registers the listener in node's drawing order; it lives and pauses with the node."))
+        .method("addEventListenerWithFixedPriority", &EventDispatcher::addEventListenerWithFixedPriority,
+                LuaDoc("listener, priority",
+                       "Registers the listener at a fixed priority (lower hears first; 0 is refused)."))
+        .method(
+            "addCustomEventListener",
+            [](EventDispatcher* self, const std::string& name, LuaFunction fn) {
+                EventListenerCustom* listener = createCustomListener(name, fn);
+                if (listener) self->addEventListenerWithFixedPriority(listener, 1);
+                return listener;
+            },
+            LuaDoc("name, handler", "Registers handler(event) for custom events of the name; gives the listener."))
+        .method("removeEventListener", &EventDispatcher::removeEventListener,
+                LuaDoc("listener", "Unregisters the listener."))
+        .method(
+            "removeEventListenersForType",
+            [](EventDispatcher* self, int type) {
+                if (type < 0 || type > static_cast<int>(EventListener::Type::CUSTOM)) {
+                    log("EventDispatcher:removeEventListenersForType: unknown listener type %d", type);
+                    return;
+                }
+                self->removeEventListenersForType(static_cast<EventListener::Type>(type));
+            },
+            LuaDoc("type", "Unregisters every listener of the kind."))
+        .method("removeEventListenersForTarget", &EventDispatcher::removeEventListenersForTarget, LuaDefaults(false),
+                LuaDoc("node, recursive", "Unregisters the node's listeners (and its children's)."))
+        .method("removeCustomEventListeners", &EventDispatcher::removeCustomEventListeners,
+                LuaDoc("name", "Unregisters the custom listeners of the name."))
+        .method("removeAllEventListeners", &EventDispatcher::removeAllEventListeners,
+                LuaDoc("Unregisters every listener."))
+        .method("pauseEventListenersForTarget", &EventDispatcher::pauseEventListenersForTarget, LuaDefaults(false),
+                LuaDoc("node, recursive", "Pauses the node's listeners (and its children's)."))
+        .method("resumeEventListenersForTarget", &EventDispatcher::resumeEventListenersForTarget, LuaDefaults(false),
+                LuaDoc("node, recursive", "Resumes the node's listeners (and its children's)."))
+        .method("setPriority", &EventDispatcher::setPriority,
+                LuaDoc("listener, priority", "Changes a fixed-priority listener's priority."))
+        .method("setEnabled", &EventDispatcher::setEnabled, LuaDoc("enabled", "Whether events are handed out at all."))
+        .method("isEnabled", &EventDispatcher::isEnabled, LuaDoc("Whether events are handed out."))
+        .method("dispatchEvent", &EventDispatcher::dispatchEvent,
+                LuaDoc("event", "Hands the event to its listeners now."))
+        .method(
+            "dispatchCustomEvent",
+            [](EventDispatcher* self, const std::string& name) { self->dispatchCustomEvent(name); },
+            LuaDoc("name", "Hands a custom event of the name to its listeners now."))
+        .method("hasEventListener", &EventDispatcher::hasEventListener,
+                LuaDoc("id", "Whether a listener of the id (a custom name) is registered."));
 }
 
 } // namespace

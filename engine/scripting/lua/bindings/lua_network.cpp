@@ -174,30 +174,44 @@ void registerXMLHttpRequest(lua_State* L)
     tolua_constant(L, "XMLHTTPREQUEST_RESPONSE_JSON", static_cast<int>(XMLHttpRequest::ResponseType::JSON));
 
     LuaClass<XMLHttpRequest> xhr(L, "XMLHttpRequest", kUserType, "cc.Ref", "lua_cocos2dx_");
-    xhr.constructor<>()
+    xhr.describe("An HTTP request in the browser's form: open, send, then the handler hears readyState changes; fields "
+                 "responseType, timeout, readyState, status, statusText, responseText, response.")
+        .constructor<>(LuaDoc("Makes a request."))
         // The third argument of the browser form (async) is accepted; every
         // request here is asynchronous.
-        .method("open",
-                [](XMLHttpRequest* self, const std::string& method, const std::string& url, bool async) {
-                    if (!async) log("XMLHttpRequest::open: synchronous requests are not supported; sending asynchronously");
-                    return self->open(method, url);
-                },
-                LuaDefaults(true))
-        .method("send", [](XMLHttpRequest* self, Body body) { return self->send(body.bytes); }, LuaDefaults(Body()))
-        .method("abort", &XMLHttpRequest::abort)
-        .method("setRequestHeader", &XMLHttpRequest::setRequestHeader)
-        .method("getResponseHeader", &XMLHttpRequest::getResponseHeader)
-        .method("getAllResponseHeaders", &XMLHttpRequest::getAllResponseHeaders)
-        .method("registerScriptHandler",
-                [](XMLHttpRequest* self, LuaFunction fn) {
-                    auto ref = luabind::ownObjectHandler(self, fn, kReadyStateHandler);
-                    self->setOnReadyStateChange(
-                        [ref] { luabind::callHandler(ref, [](lua_State*) { return 0; }); });
-                })
-        .method("unregisterScriptHandler", [](XMLHttpRequest* self) {
-            ScriptHandlerMgr::getInstance()->removeObjectHandler(self, kReadyStateHandler);
-            self->setOnReadyStateChange(nullptr);
-        });
+        .method(
+            "open",
+            [](XMLHttpRequest* self, const std::string& method, const std::string& url, bool async) {
+                if (!async) log("XMLHttpRequest::open: synchronous requests are not supported; sending asynchronously");
+                return self->open(method, url);
+            },
+            LuaDefaults(true),
+            LuaDoc("method, url, async",
+                   "Sets the method and URL (every request is asynchronous); false for a bad method or URL."))
+        .method(
+            "send", [](XMLHttpRequest* self, Body body) { return self->send(body.bytes); }, LuaDefaults(Body()),
+            LuaDoc("body", "Starts the request with the body (nil: none); false when it cannot start."))
+        .method("abort", &XMLHttpRequest::abort, LuaDoc("Stops the request."))
+        .method("setRequestHeader", &XMLHttpRequest::setRequestHeader,
+                LuaDoc("name, value", "Adds a request header; false when refused."))
+        .method("getResponseHeader", &XMLHttpRequest::getResponseHeader,
+                LuaDoc("name", "The response header's value; \"\" when absent."))
+        .method("getAllResponseHeaders", &XMLHttpRequest::getAllResponseHeaders,
+                LuaDoc("Every response header, one per line."))
+        .method(
+            "registerScriptHandler",
+            [](XMLHttpRequest* self, LuaFunction fn) {
+                auto ref = luabind::ownObjectHandler(self, fn, kReadyStateHandler);
+                self->setOnReadyStateChange([ref] { luabind::callHandler(ref, [](lua_State*) { return 0; }); });
+            },
+            LuaDoc("handler", "Calls handler() when readyState changes; replaces the last one."))
+        .method(
+            "unregisterScriptHandler",
+            [](XMLHttpRequest* self) {
+                ScriptHandlerMgr::getInstance()->removeObjectHandler(self, kReadyStateHandler);
+                self->setOnReadyStateChange(nullptr);
+            },
+            LuaDoc("Drops the handler."));
     tolua_variable(L, "responseType", getResponseType, setResponseType);
     tolua_variable(L, "timeout", getTimeout, setTimeout);
     tolua_variable(L, "readyState", getReadyState, nullptr);
