@@ -1,6 +1,9 @@
 // The committed script author's reference must say what the client
 // registers: it is regenerated from a registered Lua state and compared.
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "bindings/manual/lua_utilex.h"
 #include "luatestsupport.h"
 #include "scriptapidoc.h"
+#include "scriptcalls.h"
 #include "scripting/lua/cclua.h"
 
 namespace {
@@ -118,6 +122,55 @@ TEST_F(ScriptApiDocTest, AHandWrittenRowMustDeclareTheWordsOfTheApiList)
     EXPECT_TRUE(mentions(undescribed(), "UtilEx:getTempFile declares words the API list does not give"));
     register_UtilEx(L); // the real declaration again, for the tests after this one
     EXPECT_FALSE(mentions(undescribed(), "UtilEx:getTempFile"));
+}
+
+// The event numbers and by-name functions the game sources raise and call:
+// event numbers are named constants (EVENT_... or kEvent... = N), function
+// names are the text given to a doLuaFuncBy... call or to the title helper
+// that forwards to one.
+struct RaisedInSources {
+    std::set<int> events;
+    std::set<std::string> functions;
+};
+
+RaisedInSources raisedInSources()
+{
+    RaisedInSources found;
+    const std::regex eventConstant(R"(constexpr int (EVENT_\w+|kEvent\w+) = (\d+);)");
+    const std::regex byName(R"re((doLuaFuncBy\w+|showTitle)\(\s*"(\w+)")re");
+    const std::filesystem::path root = std::filesystem::path(QUENMAR_SOURCE_DIR) / "runtime-src" / "classes";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::ifstream in(entry.path());
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator m(source.begin(), source.end(), eventConstant), end; m != end; ++m) {
+            if ((*m)[1] != "EVENT_COUNT") found.events.insert(std::stoi((*m)[2]));
+        }
+        for (std::sregex_iterator m(source.begin(), source.end(), byName), end; m != end; ++m) {
+            found.functions.insert((*m)[2]);
+        }
+    }
+    return found;
+}
+
+TEST_F(ScriptApiDocTest, EveryEventAndFunctionTheClientCallsIsListed)
+{
+    const RaisedInSources raised = raisedInSources();
+    ASSERT_TRUE(raised.events.count(6)) << "the grep found no events";
+    ASSERT_TRUE(raised.functions.count("check_touch_pos")) << "the grep found no functions";
+    std::set<int> listedEvents;
+    for (const ScriptEvent& e : ScriptCalls::events()) listedEvents.insert(e.id);
+    std::set<std::string> listedFunctions;
+    for (const ScriptFunction& f : ScriptCalls::functions()) listedFunctions.insert(f.name);
+    EXPECT_EQ(raised.events, listedEvents) << "tools/scriptapidoc/scriptcalls.cpp lists other events than the sources";
+    EXPECT_EQ(raised.functions, listedFunctions)
+        << "tools/scriptapidoc/scriptcalls.cpp lists other functions than the sources";
+    const std::string text = generated();
+    EXPECT_NE(std::string::npos, text.find("| `show_ghost_vesk_hp` | PixesAvatar |"));
+    EXPECT_NE(std::string::npos, text.find("| 6 | PixesAvatar | state, 0, 0 |"));
 }
 
 TEST_F(ScriptApiDocTest, AnUnreadableApiListGivesNothing)

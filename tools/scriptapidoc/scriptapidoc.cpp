@@ -12,6 +12,7 @@
 #include "bindings/manual/lua_animatesprite.h"
 #include "bindings/manual/lua_httpdownloader.h"
 #include "bindings/manual/lua_utilex.h"
+#include "scriptcalls.h"
 #include "scripting/lua/cclua.h"
 #include "scripting/lua/luabindingcatalog.h"
 
@@ -272,6 +273,28 @@ void writeCoordinateSpaces(std::ostream& out)
            "`SystemUtil:getLogicDirection(from, to)` (y down) |\n\n";
 }
 
+// The calls into the scripts: what a game defines for the client to call.
+void writeScriptCalls(std::ostream& out)
+{
+    out << "## Script events and functions the client calls\n\n"
+        << "Script events are bound by number to a global function, "
+           "`cc.LuaEventListener:addLuaEventListener(id, \"functionName\")` (ids 0 to 39); the client raises one only "
+           "while it is bound (event 6 also when not). Functions called by name are global functions the client "
+           "calls when a game defines them. Each gets the arguments listed (an empty text or a nil object is left "
+           "out); its first result counts only where said. A missing function is named in the log once.\n\n"
+        << "| event | raised by | arguments | when |\n|---|---|---|---|\n";
+    for (const ScriptEvent& e : ScriptCalls::events()) {
+        out << "| " << e.id << " | " << e.raisedBy << " | " << escaped(e.arguments) << " | " << escaped(e.when)
+            << " |\n";
+    }
+    out << "\n| function | called by | arguments | when |\n|---|---|---|---|\n";
+    for (const ScriptFunction& f : ScriptCalls::functions()) {
+        out << "| `" << f.name << "` | " << f.calledBy << " | " << escaped(f.arguments) << " | " << escaped(f.when)
+            << " |\n";
+    }
+    out << "\n";
+}
+
 } // namespace
 
 void ScriptApiDoc::registerScriptInterface(lua_State* L)
@@ -410,6 +433,8 @@ std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
         << "The engine's own classes (tables `cc`, `ccui`, `ccexp`), by name, with their functions in registration "
            "order.\n\n";
     for (const DocClass& c : model.engine) writeClass(out, c.title, c.userType, c.base, c.rows);
+
+    writeScriptCalls(out);
 
     out << "## Not registered yet\n\n";
     if (model.missing.empty()) {
