@@ -24,8 +24,8 @@ int lua_register_cocos2dx_orvane_LuaEventListener(lua_State* L)
                 return LuaEventListener::doLuaFuncByIVS(funcName, i, p, type, s);
             },
             LuaDefaults(nullptr, "", ""),
-            LuaDoc("Calls the global function funcName with the arguments (an empty text or nil object is not passed) "
-                   "and gives its first result as an int; 0 when it is not a function or fails."))
+            LuaDoc("Calls the global function funcName with (i, s) and gives its first result as an int; 0 when it "
+                   "is not a function or fails. Giving p raises an error: a pointer has no script conversion."))
         .function("getTableValue", &LuaEventListener::getTableValue,
                   LuaDoc("Field key of the global table tableName, read as getGlobalValue reads."))
         .function("doLuaFuncByNNN", &LuaEventListener::doLuaFuncByNNN, LuaDefaults(0, 0),
@@ -63,8 +63,8 @@ int lua_register_cocos2dx_orvane_LuaEventListener(lua_State* L)
                 return LuaEventListener::doLuaFuncByVVS(funcName, p1, type1, p2, type2, s);
             },
             LuaDefaults(nullptr, "", ""),
-            LuaDoc("Calls the global function funcName; a pointer has no script conversion, so from a script this "
-                   "always fails and returns nothing."))
+            LuaDoc("Calls the global function funcName with two native pointers; a pointer has no script "
+                   "conversion, so a call from a script raises an invalid-arguments error."))
         .function("remLuaEventListener", &LuaEventListener::remLuaEventListener,
                   LuaDoc("Unbinds the event id; its function name is kept."));
     return 1;
