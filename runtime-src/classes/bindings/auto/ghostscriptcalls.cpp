@@ -29,19 +29,23 @@ int newKeepingRecord(lua_State* L)
 
 namespace ghostscript {
 
+void pushWeakKeyedTable(lua_State* L, const char* key)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
 void keepRecordOfNew(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kRecords);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushstring(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kRecords);
-    }
+    pushWeakKeyedTable(L, kRecords);
     lua_pop(L, 1);
     lua_pushstring(L, "new");
     lua_rawget(L, -2);

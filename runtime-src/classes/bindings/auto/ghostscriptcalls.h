@@ -12,6 +12,10 @@ struct lua_State;
 
 namespace ghostscript {
 
+// Pushes the registry table named key, made on first use with weak keys: an
+// entry lasts as long as the script keeps its key object.
+void pushWeakKeyedTable(lua_State* L, const char* key);
+
 // Wraps `new` of the class table on top of the stack so that the record
 // given to it lives as long as the object made: the object keeps a pointer to
 // it, and a record the script made would otherwise be collected first.

@@ -2,6 +2,7 @@
 #include <new>
 #include <string>
 
+#include "bindings/auto/ghostscriptcalls.h"
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "net/netghost.h"
 #include "scripting/lua/cclua.h"
@@ -111,17 +112,7 @@ std::shared_ptr<NetGhost> shareScriptRecord(lua_State* L, int lo, NetGhost* reco
 {
     cocos2d::LuaBindingCatalog::endScriptOwnership(L, lo);
     std::shared_ptr<NetGhost> shared(record);
-    lua_getfield(L, LUA_REGISTRYINDEX, kScriptShares);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushstring(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kScriptShares);
-    }
+    ghostscript::pushWeakKeyedTable(L, kScriptShares);
     lua_pushvalue(L, lo);
     new (lua_newuserdata(L, sizeof(std::shared_ptr<NetGhost>))) std::shared_ptr<NetGhost>(shared);
     if (luaL_newmetatable(L, kScriptShareType)) {
