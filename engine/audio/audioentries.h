@@ -14,6 +14,7 @@
     X(SDL_InitSubSystem)         \
     X(SDL_QuitSubSystem)         \
     X(SDL_GetError)              \
+    X(SDL_TLSCleanup)            \
     X(SDL_SetHint)               \
     X(SDL_ResetHint)             \
     X(SDL_GetCurrentAudioDriver) \

@@ -66,7 +66,12 @@ AudioMixer::AudioMixer(bool inBackground) : _channelStarts(kMaxChannels), _alive
     _scheduler = Director::getInstance()->getScheduler();
     _scheduler->retain();
     if (inBackground) {
-        _opener = std::thread([this] { openDevice(); });
+        _opener = std::thread([this] {
+            openDevice();
+            // SDL keeps a thread's error text in thread-local data that it
+            // frees itself only on its own threads' exit.
+            if (_sdl) _sdl->SDL_TLSCleanup();
+        });
     } else {
         openDevice();
     }
