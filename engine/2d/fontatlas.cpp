@@ -246,7 +246,8 @@ Size FontAtlas::getTextureSize(int id) const
 {
     if (id < 0 || id >= static_cast<int>(_pages.size())) return Size::ZERO;
     const Texture2D* texture = _pages[static_cast<size_t>(id)].texture;
-    return texture ? texture->getContentSizeInPixels() : Size::ZERO;
+    return texture ? Size(static_cast<float>(texture->getStorageWide()), static_cast<float>(texture->getStorageHigh()))
+                   : Size::ZERO;
 }
 
 } // namespace cocos2d

@@ -70,8 +70,10 @@ public:
     int getTextureCount() const { return static_cast<int>(_pages.size()); }
     // The page texture with pending glyphs written into it; null for a bad id.
     Texture2D* getTexture(int id);
-    // The page's size in pixels without writing pending glyphs (zero for a
-    // bad id), for laying out quads before the page is drawn.
+    // The size of the page's GL texture, which texture coordinates are
+    // measured against (Texture2D::getStorageWide), without writing pending
+    // glyphs (zero for a bad id), for laying out quads before the page is
+    // drawn.
     Size getTextureSize(int id) const;
 
     ~FontAtlas() override;

@@ -183,8 +183,9 @@ void Sprite::setVertexRect(const Rect& rect) { _rect = rect; }
 
 void Sprite::setTextureCoords(const Rect& rect)
 {
-    const float atlasWidth = _texture ? static_cast<float>(_texture->getPixelsWide()) : 0.0f;
-    const float atlasHeight = _texture ? static_cast<float>(_texture->getPixelsHigh()) : 0.0f;
+    // Measured against the GL texture's size, which may hold padding.
+    const float atlasWidth = _texture ? static_cast<float>(_texture->getStorageWide()) : 0.0f;
+    const float atlasHeight = _texture ? static_cast<float>(_texture->getStorageHigh()) : 0.0f;
     if (atlasWidth <= 0.0f || atlasHeight <= 0.0f) {
         _quad.tl.texCoords = _quad.bl.texCoords = _quad.tr.texCoords = _quad.br.texCoords = Tex2F();
         return;

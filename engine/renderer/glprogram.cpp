@@ -100,20 +100,6 @@ std::string withPrelude(const std::string& source, const std::string& prelude)
     return source.substr(0, lineEnd + 1) + prelude + source.substr(lineEnd + 1);
 }
 
-// Software rasterisers (Mesa's llvmpipe, softpipe, swrast) of the current context.
-bool isSoftwareRasteriser()
-{
-    static unsigned int checkedSerial = ~0u;
-    static bool software = false;
-    if (checkedSerial != s_contextSerial) {
-        checkedSerial = s_contextSerial;
-        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
-                                std::strstr(renderer, "swrast"));
-    }
-    return software;
-}
-
 GLuint compileShader(GLenum type, const std::string& source, const char* what)
 {
     GLuint shader = glCreateShader(type);
@@ -136,6 +122,20 @@ GLuint compileShader(GLenum type, const std::string& source, const char* what)
 }
 
 } // namespace
+
+bool GLProgram::isSoftwareRasteriser()
+{
+    if (!glXGetCurrentContext()) return false;
+    static unsigned int checkedSerial = ~0u;
+    static bool software = false;
+    if (checkedSerial != s_contextSerial) {
+        checkedSerial = s_contextSerial;
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                std::strstr(renderer, "swrast"));
+    }
+    return software;
+}
 
 void GLProgram::notifyContextCreated() { ++s_contextSerial; }
 
@@ -251,21 +251,14 @@ bool GLProgram::build(TextureLookup lookup)
     if (!link(fragment, lookup, slots, _builds[FORM_ALL_SLOTS])) return false;
     _builtSlots = slots;
     // Without its one-sampler form the program still draws, with every batch in the full form.
-    if (texel) buildForm(FORM_ONE_SLOT, lookup);
+    if (texel) {
+        link(withPrelude(_fragmentSource, texelPrelude(lookup, 1)), lookup, 1, _builds[FORM_ONE_SLOT]);
+    }
     _context = glXGetCurrentContext();
     _contextSerial = s_contextSerial;
     _lookupSerial = s_lookupSerial;
     _builtLookup = texel ? lookup : TextureLookup::AUTO;
     return true;
-}
-
-void GLProgram::buildForm(int form, TextureLookup lookup)
-{
-    const int samplers = formSamplers(form);
-    Build& build = _builds[form];
-    if (!link(withPrelude(_fragmentSource, texelPrelude(lookup, samplers)), lookup, samplers, build)) {
-        build.failed = true;
-    }
 }
 
 bool GLProgram::isBuiltForCurrentContext(const void* context) const
@@ -316,15 +309,7 @@ bool GLProgram::prepare()
 bool GLProgram::use(const float* projection, int textureCount)
 {
     if (!buildForCurrentContext()) return false;
-    int form = formFor(textureCount);
-    if (_builds[form].program == 0 && form != FORM_ALL_SLOTS) {
-        // Software rasterisers specialise a compiled shader on every declared
-        // unit's texture: a batch of three textures reads better from a
-        // four-sampler form than from one that declares every unit.
-        buildForm(form, _builtLookup);
-        if (_builds[form].failed) form = FORM_ALL_SLOTS;
-    }
-    Build& build = _builds[form];
+    Build& build = _builds[formFor(textureCount)];
     glUseProgram(build.program);
     if (projection && build.projectionLocation >= 0 &&
         (!build.projectionSet || std::memcmp(projection, build.projection, sizeof(build.projection)) != 0)) {

@@ -19,10 +19,12 @@
 // (texture unit 0): its batches break on every texture change. A cc_texel
 // program also builds a one-sampler form of itself (cc_texel reads unit 0),
 // used for batches of a single texture: the same texel, without the per-pixel
-// choice of sampler, which software rasterisers pay for; and, when a batch
-// first needs them, forms that declare 2, 4 or 8 samplers for batches of that
-// many textures or fewer, since a software rasteriser compiles its shader for
-// what every declared unit holds. A new program
+// choice of sampler, which software rasterisers pay for. Batches of more
+// textures use the every-slot form, their unused units holding one filler
+// texture: a software rasteriser compiles a shader variant for what every
+// declared unit holds, so with textures of one kind (Texture2D pads them
+// under such a rasteriser) each form and blend state is one variant, which
+// the GL view draws once when its context is made. A new program
 // is easiest made with createWithFragmentSource, which pairs a fragment
 // shader with the standard vertex shader.
 
@@ -68,8 +70,9 @@ public:
     // Makes the program current (building it first when needed) and sets the
     // projection (16 floats, column-major) when it differs from the last one
     // set. A draw that reads one texture (textureCount 1) uses the
-    // one-sampler form of a cc_texel program. false, logged once per build,
-    // when there is no context or the sources do not compile or link.
+    // one-sampler form of a cc_texel program, a draw of more the every-slot
+    // form. false, logged once per build, when there is no context or the
+    // sources do not compile or link.
     bool use(const float* projection, int textureCount = 0);
     // The GL program id of the current context's build for draws of
     // `textureCount` textures (0: the program's own form); 0 when not built
@@ -81,7 +84,7 @@ public:
     {
         const int form = formFor(textureCount);
         if (_builds[form].program == 0) return 0;
-        return form == FORM_ALL_SLOTS ? (_textureSlots > 1 ? _builtSlots : _textureSlots) : formSamplers(form);
+        return form == FORM_ONE_SLOT ? 1 : (_textureSlots > 1 ? _builtSlots : _textureSlots);
     }
     // Whether the program uses a texture (the sampler is in its fragment source).
     bool usesTexture() const { return _usesTexture; }
@@ -106,6 +109,10 @@ public:
     const std::string& getVertexSource() const { return _vertexSource; }
     const std::string& getFragmentSource() const { return _fragmentSource; }
 
+    // Whether the current context draws with a software rasteriser (Mesa's
+    // llvmpipe, softpipe or swrast); false without a context.
+    static bool isSoftwareRasteriser();
+
     // Called by a view that made a new GL context: every program builds anew
     // when next used (a new context may reuse a destroyed one's address).
     static void notifyContextCreated();
@@ -125,33 +132,24 @@ private:
     GLProgram(const GLProgram&) = delete;
     GLProgram& operator=(const GLProgram&) = delete;
 
-    // One GL program: the program's own form (every slot), or a form that
-    // declares fewer samplers for batches of fewer textures.
+    // One GL program: the program's own form (every slot), or the
+    // one-sampler form for batches of one texture.
     struct Build {
         unsigned int program = 0;
         int projectionLocation = -1;
         float projection[16] = {};
         bool projectionSet = false;
-        bool failed = false; // a form that did not link is not tried again
     };
-    // FORM_ALL_SLOTS declares a sampler for every slot; form f >= 1 declares
-    // 2^(f-1): 1, 2, 4 or 8. The one-sampler form is built with the program,
-    // the others when a batch first needs them.
-    enum { FORM_ALL_SLOTS = 0, FORM_ONE_SLOT = 1, FORMS = 5 };
-    static int formSamplers(int form) { return 1 << (form - 1); }
+    // FORM_ALL_SLOTS declares a sampler for every slot, FORM_ONE_SLOT one;
+    // both are built together. Software rasterisers compile a variant of
+    // every form a draw meets, so there are only these two.
+    enum { FORM_ALL_SLOTS = 0, FORM_ONE_SLOT = 1, FORMS = 2 };
     int formFor(int textureCount) const
     {
-        if (_textureSlots <= 1 || textureCount <= 0) return FORM_ALL_SLOTS;
-        for (int form = FORM_ONE_SLOT; form < FORMS; ++form) {
-            const int samplers = formSamplers(form);
-            if (samplers >= _builtSlots) break;
-            if (samplers >= textureCount && !_builds[form].failed) return form;
-        }
-        return FORM_ALL_SLOTS;
+        if (_textureSlots <= 1 || textureCount != 1 || _builds[FORM_ONE_SLOT].program == 0) return FORM_ALL_SLOTS;
+        return FORM_ONE_SLOT;
     }
     unsigned int link(const std::string& fragment, TextureLookup lookup, int samplers, Build& build);
-    // Links the given fewer-sampler form; marks it failed when it does not link.
-    void buildForm(int form, TextureLookup lookup);
 
     bool isBuiltForCurrentContext(const void* context) const;
     bool buildForCurrentContext();

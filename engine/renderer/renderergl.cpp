@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/log.h"
@@ -24,6 +25,8 @@ constexpr int kSlots = Renderer::MAX_TEXTURE_SLOTS;
 // The most quads one draw call takes: their vertices are numbered by 16-bit
 // indices. A longer batch is drawn in parts.
 constexpr size_t kQuadsPerDraw = 65536 / 4;
+// The filler texture's side: not a power of two, like every padded texture.
+constexpr int kBlankSide = 3;
 
 // The GL objects of one context.
 struct ContextState {
@@ -34,7 +37,11 @@ struct ContextState {
     int next = 0;
     GLuint indexBuffer = 0;
     size_t indexQuads = 0;
-    // Stands in for a texture without pixels: transparent, so it shows nothing.
+    // Stands in for a texture without pixels and fills the units a form
+    // declares beyond a batch's textures: transparent, so it shows nothing,
+    // and of the one kind textures have (sides that are not powers of two,
+    // linear filtering, clamped), so a software rasteriser's shader variant
+    // does not depend on how many textures a batch has.
     GLuint blankTexture = 0;
     int units = 1;
 };
@@ -56,13 +63,17 @@ void makeState(const void* context)
         log("RendererGL::prepareContext: the driver offers %d texture units; batches use %d textures at most",
             static_cast<int>(units), s_state.units);
     }
-    const unsigned char clear[4] = {0, 0, 0, 0};
+    Texture2D::setPadsPowerOfTwoSides(GLProgram::isSoftwareRasteriser());
+    const unsigned char clear[kBlankSide * kBlankSide * 4] = {};
     glGenTextures(1, &s_state.blankTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, s_state.blankTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kBlankSide, kBlankSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -155,15 +166,84 @@ void pointAttributes(size_t firstQuad)
                           at(offsetof(V3F_C4B_T2F, vertices) + offsetof(Vec3, z)));
 }
 
+// A software rasteriser compiles a shader variant at the first draw of each
+// program form and blend state, a tenth of a second or more for the
+// every-slot form: drawn here once each, outside the view, that happens while
+// the client starts and not in the middle of play. The forms: the textured
+// program's one-sampler and every-slot forms (every unit holding the filler,
+// the kind every texture has) and the colour program, each without blending
+// (opaque batches) and with the blend functions the engine names.
+void drawEveryForm(ContextState& state)
+{
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* textured = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgram* colour = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    // One quad beyond the right edge of clip space: clipped away whole, yet
+    // every draw call still selects (and so compiles) its shader variant.
+    V3F_C4B_T2F_Quad quad;
+    const float x0 = 2.0f, x1 = 3.0f, y0 = 0.0f, y1 = 1.0f;
+    quad.tl.vertices = Vec3(x0, y1, 0.0f);
+    quad.bl.vertices = Vec3(x0, y0, 0.0f);
+    quad.tr.vertices = Vec3(x1, y1, 0.0f);
+    quad.br.vertices = Vec3(x1, y0, 0.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, state.vertexBuffers[0]);
+    if (state.vertexCapacity[0] < sizeof quad) {
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, &quad, GL_STREAM_DRAW);
+        state.vertexCapacity[0] = sizeof quad;
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, &quad);
+    }
+    ensureIndices(state, 1);
+    pointAttributes(0);
+    for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
+                             GLProgram::VERTEX_ATTRIB_TEX_COORD, GLProgram::VERTEX_ATTRIB_TEX_SLOT}) {
+        glEnableVertexAttribArray(attribute);
+    }
+    for (int unit = 0; unit < state.units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, state.blankTexture);
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    const Mat4 identity;
+    const BlendFunc blends[] = {BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                                BlendFunc::ADDITIVE};
+    // Texture counts that pick each form: 1 the one-sampler form, 2 the every-slot one.
+    const std::pair<GLProgram*, int> forms[] = {{textured, 1}, {textured, 2}, {colour, 0}};
+    for (const auto& [program, textures] : forms) {
+        if (!program || !program->use(identity.m, textures)) continue;
+        glDisable(GL_BLEND);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        glEnable(GL_BLEND);
+        for (const BlendFunc& blend : blends) {
+            glBlendFunc(blend.src, blend.dst);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+    }
+
+    for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
+                             GLProgram::VERTEX_ATTRIB_TEX_COORD, GLProgram::VERTEX_ATTRIB_TEX_SLOT}) {
+        glDisableVertexAttribArray(attribute);
+    }
+    for (int unit = state.units - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 } // namespace
 
 void RendererGL::prepareContext()
 {
-    if (!currentState()) {
+    ContextState* state = currentState();
+    if (!state) {
         log("RendererGL::prepareContext: no GL context");
         return;
     }
     GLProgramCache::getInstance()->prepareGLPrograms();
+    if (GLProgram::isSoftwareRasteriser()) drawEveryForm(*state);
     glUseProgram(0);
 }
 
@@ -235,12 +315,10 @@ void RendererGL::drawBatches(Renderer& renderer, const Mat4& projection)
         }
         // Units the form declares beyond the batch's textures are never read,
         // but a software rasteriser specialises its shader on what they hold:
-        // left with an earlier batch's texture, the same batch would need
-        // another compiled variant depending on what was drawn before it. They
-        // are emptied.
+        // they get the filler, of the kind every texture has.
         const int declared = batch.textureCount > 1 ? program->getFormSamplers(batch.textureCount) : 0;
         const int units = std::max(batch.textureCount, declared);
-        for (int slot = batch.textureCount; slot < units; ++slot) names[slot] = 0;
+        for (int slot = batch.textureCount; slot < units; ++slot) names[slot] = state->blankTexture;
         for (int slot = 0; slot < units; ++slot) {
             if (bound[slot] == names[slot]) continue;
             if (activeUnit != slot) {

@@ -34,7 +34,21 @@ GLint internalFormat(Texture2D::PixelFormat format)
     return format == Texture2D::PixelFormat::I8 ? GL_INTENSITY8 : GL_RGBA;
 }
 
+bool s_padPowerOfTwoSides = false;
+
+// The stored length of a side: a power of two grows to the next length that
+// is not one (1 to 3, n >= 2 to n + 1, which is odd).
+int storedSide(int side)
+{
+    if (!s_padPowerOfTwoSides || side <= 0 || (side & (side - 1)) != 0) return side;
+    return side == 1 ? 3 : side + 1;
+}
+
 } // namespace
+
+void Texture2D::setPadsPowerOfTwoSides(bool pad) { s_padPowerOfTwoSides = pad; }
+
+bool Texture2D::padsPowerOfTwoSides() { return s_padPowerOfTwoSides; }
 
 Texture2D::Texture2D() = default;
 
@@ -83,8 +97,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     releaseGLTexture();
     const auto* bytes = static_cast<const unsigned char*>(data);
     _pixels.assign(bytes, bytes + need);
-    _pixelsWide = pixelsWide;
-    _pixelsHigh = pixelsHigh;
+    setSize(pixelsWide, pixelsHigh);
     _contentSize = contentSize;
     _pixelFormat = pixelFormat;
     _hasPremultipliedAlpha = premultipliedAlpha;
@@ -101,8 +114,7 @@ bool Texture2D::initWithSize(int pixelsWide, int pixelsHigh, const Size& content
     }
     releaseGLTexture();
     std::vector<unsigned char>().swap(_pixels);
-    _pixelsWide = pixelsWide;
-    _pixelsHigh = pixelsHigh;
+    setSize(pixelsWide, pixelsHigh);
     _contentSize = contentSize;
     _pixelFormat = PixelFormat::RGBA8888;
     _hasPremultipliedAlpha = premultipliedAlpha;
@@ -166,12 +178,51 @@ bool Texture2D::updateRegion(const unsigned char* pixels, int x, int y, int widt
     return true;
 }
 
+void Texture2D::setSize(int pixelsWide, int pixelsHigh)
+{
+    _pixelsWide = pixelsWide;
+    _pixelsHigh = pixelsHigh;
+    _storageWide = storedSide(pixelsWide);
+    _storageHigh = storedSide(pixelsHigh);
+}
+
 void Texture2D::uploadRegion(const unsigned char* pixels, int x, int y, int width, int height)
 {
     glBindTexture(GL_TEXTURE_2D, _name);
     // Rows are packed: one-byte pixels leave rows of any length.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, clientFormat(_pixelFormat), GL_UNSIGNED_BYTE, pixels);
+    const GLenum format = clientFormat(_pixelFormat);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    const bool lastColumn = x + width == _pixelsWide && _storageWide > _pixelsWide;
+    const bool lastRow = y + height == _pixelsHigh && _storageHigh > _pixelsHigh;
+    if (!lastColumn && !lastRow) return;
+    // The padding repeats the region's last column, last row and corner,
+    // read in place from the packed rows.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    if (lastColumn) {
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, width - 1);
+        for (int column = _pixelsWide; column < _storageWide; ++column) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, column, y, 1, height, format, GL_UNSIGNED_BYTE, pixels);
+        }
+    }
+    if (lastRow) {
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, height - 1);
+        for (int row = _pixelsHigh; row < _storageHigh; ++row) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, row, width, 1, format, GL_UNSIGNED_BYTE, pixels);
+        }
+        if (lastColumn) {
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, width - 1);
+            for (int row = _pixelsHigh; row < _storageHigh; ++row) {
+                for (int column = _pixelsWide; column < _storageWide; ++column) {
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, column, row, 1, 1, format, GL_UNSIGNED_BYTE, pixels);
+                }
+            }
+        }
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
 }
 
 unsigned int Texture2D::getName()
@@ -197,9 +248,16 @@ bool Texture2D::upload(const unsigned char* pixels)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat(_pixelFormat), _pixelsWide, _pixelsHigh, 0,
-                 clientFormat(_pixelFormat), GL_UNSIGNED_BYTE, pixels);
-    const GLenum error = glGetError();
+    const bool padded = _storageWide != _pixelsWide || _storageHigh != _pixelsHigh;
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat(_pixelFormat), _storageWide, _storageHigh, 0,
+                 clientFormat(_pixelFormat), GL_UNSIGNED_BYTE, padded ? nullptr : pixels);
+    GLenum error = glGetError();
+    if (error == GL_NO_ERROR && padded && pixels) {
+        _name = name;
+        uploadRegion(pixels, 0, 0, _pixelsWide, _pixelsHigh);
+        _name = 0;
+        error = glGetError();
+    }
     if (error != GL_NO_ERROR) {
         log("Texture2D::upload: GL error 0x%x for a %dx%d texture", error, _pixelsWide, _pixelsHigh);
         glDeleteTextures(1, &name);

@@ -58,15 +58,33 @@ public:
 
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
+    // The size of the GL texture, which texture coordinates are measured
+    // against: the picture's, or one or two texels more on a side whose
+    // length is a power of two while padding is on (see
+    // setPadsPowerOfTwoSides). The extra texels repeat the picture's last
+    // column or row, so linear filtering at that edge reads what clamping
+    // would.
+    int getStorageWide() const { return _storageWide; }
+    int getStorageHigh() const { return _storageHigh; }
+    // Under a software rasteriser (Mesa's llvmpipe) a compiled fragment
+    // shader is specialised on whether each bound texture's sides are powers
+    // of two, so a batch spanning textures of mixed sizes needs a shader
+    // variant for every mix it meets, each compiled inside a frame. With
+    // padding on, textures initialised afterwards store no side that is a
+    // power of two: every texture is of one kind. The GL view turns it on
+    // for software rasterisers; textures already initialised keep their size.
+    static void setPadsPowerOfTwoSides(bool pad);
+    static bool padsPowerOfTwoSides();
     const Size& getContentSize() const { return _contentSize; }
     Size getContentSizeInPixels() const { return Size(static_cast<float>(_pixelsWide), static_cast<float>(_pixelsHigh)); }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     // Whether every pixel has full alpha (false before init).
     bool isOpaque() const { return _opaque; }
-    // Texture coordinates of the far edges (1 for every size under GL 2.1).
-    float getMaxS() const { return 1.0f; }
-    float getMaxT() const { return 1.0f; }
+    // Texture coordinates of the picture's far edges (below 1 when the
+    // storage is padded).
+    float getMaxS() const { return _storageWide > 0 ? float(_pixelsWide) / float(_storageWide) : 1.0f; }
+    float getMaxT() const { return _storageHigh > 0 ? float(_pixelsHigh) / float(_storageHigh) : 1.0f; }
 
     // The GL texture id; uploads pending pixels when a context is current.
     // 0 while there is no context or no pixels.
@@ -90,13 +108,18 @@ private:
 
     // Creates the GL texture from pixels (null: storage only).
     bool upload(const unsigned char* pixels);
-    // Writes a rectangle of packed pixels into the GL texture.
+    // Writes a rectangle of packed pixels into the GL texture, and its edge
+    // into the padding where it touches the picture's last column or row.
     void uploadRegion(const unsigned char* pixels, int x, int y, int width, int height);
+    // Sets the pixel and storage sizes.
+    void setSize(int pixelsWide, int pixelsHigh);
     void releaseGLTexture();
 
     unsigned int _name = 0;
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
+    int _storageWide = 0;
+    int _storageHigh = 0;
     Size _contentSize;
     PixelFormat _pixelFormat = PixelFormat::NONE;
     bool _hasPremultipliedAlpha = false;

@@ -7,15 +7,19 @@
 // whose name labels, blood bars and floating numbers join the batch of
 // their sprites.
 
+#include <GL/glew.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cocos2d.h"
 #include "glscenetest.h"
+#include "renderer/renderergl.h"
 
 using namespace cocos2d;
 
@@ -122,8 +126,8 @@ TEST_F(BatchGLTest, SpanningTexturesDrawsTheSamePixelsAsOneTexturePerCall)
         const char* form = lookup == GLProgram::TextureLookup::BRANCHES ? "branches" : "indexed";
         ASSERT_FALSE(reference.empty()) << form;
         EXPECT_GT(referenceBatches, 300u) << form;
-        // Slot limits 2, 4 and 8 draw every batch with the form that declares
-        // that many samplers; 16 spans up to ten textures with the full form.
+        // Every slot limit draws batches of more than one texture with the
+        // form that declares every slot, the units beyond them filled.
         for (int limit : {2, 4, 8, Renderer::MAX_TEXTURE_SLOTS}) {
             const std::vector<unsigned char> spanning = drawWithSlots(limit);
             EXPECT_LT(lastBatches, referenceBatches) << form << ": " << limit;
@@ -138,7 +142,7 @@ TEST_F(BatchGLTest, SpanningTexturesDrawsTheSamePixelsAsOneTexturePerCall)
             EXPECT_NE(program->getProgram(1), 0u) << form << ": " << program->getName();
             EXPECT_NE(program->getProgram(1), program->getProgram()) << form << ": " << program->getName();
             for (int textures : {1, 2, 3, 5, 8, 9}) {
-                const int samplers = textures == 1 ? 1 : textures <= 2 ? 2 : textures <= 4 ? 4 : textures <= 8 ? 8 : 16;
+                const int samplers = textures == 1 ? 1 : RendererGL::getTextureUnits();
                 EXPECT_EQ(program->getFormSamplers(textures), samplers) << form << ": " << program->getName();
                 EXPECT_NE(program->getProgram(textures), 0u) << form << ": " << program->getName();
             }
@@ -261,4 +265,120 @@ TEST_F(BatchGLTest, AvatarsWithNamesBarsAndNumbersAreOneBatchOfTheSamePixels)
         EXPECT_EQ(pixel, -1) << form << ": eight slots: first different pixel at x " << pixel % 1136 << ", y "
                              << pixel / 1136;
     }
+}
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, so filtering and
+// the texels read at each edge show in the frame.
+Texture2D* patterned(int wide, int high)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(wide * high * 4));
+    for (int y = 0; y < high; ++y) {
+        for (int x = 0; x < wide; ++x) {
+            unsigned char* p = &pixels[static_cast<size_t>((y * wide + x) * 4)];
+            p[0] = static_cast<unsigned char>(x * 37 + y * 11);
+            p[1] = static_cast<unsigned char>(x * 5 + y * 53);
+            p[2] = static_cast<unsigned char>((x ^ y) * 29);
+            p[3] = 255;
+        }
+    }
+    auto* texture = new Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888, wide,
+                          high, Size(static_cast<float>(wide), static_cast<float>(high)), true);
+    texture->autorelease();
+    return texture;
+}
+
+// Sprites of pictures with and without power-of-two sides (1 to 64 texels),
+// magnified, turned and at fractional places, so every edge of every
+// picture is filtered; then a label, whose glyph page fills by regions.
+void buildEdgeScene(Scene* scene)
+{
+    scene->removeAllChildren();
+    const int sides[][2] = {{16, 16}, {1, 1}, {2, 7}, {64, 30}, {30, 32}, {5, 5}, {1, 9}, {8, 4}};
+    float x = 40.0f;
+    int i = 0;
+    for (const auto& side : sides) {
+        Sprite* sprite = Sprite::createWithTexture(patterned(side[0], side[1]));
+        sprite->setPosition(Vec2(x + 0.37f, 300.61f));
+        sprite->setScale(i % 2 ? 3.3f : 4.0f);
+        if (i % 3 == 1) sprite->setRotation(17.0f * static_cast<float>(i));
+        scene->addChild(sprite);
+        // A part of the picture: its edges lie inside, not at the border.
+        if (side[0] > 2 && side[1] > 2) {
+            Sprite* part = Sprite::createWithTexture(
+                sprite->getTexture(), Rect(1, 1, static_cast<float>(side[0] - 2), static_cast<float>(side[1] - 2)));
+            part->setPosition(Vec2(x + 0.5f, 450.25f));
+            part->setScale(5.0f);
+            scene->addChild(part);
+        }
+        x += 130.0f;
+        ++i;
+    }
+    Label* label = Label::createWithTTF("Edges Wg|", kDejaVu, 40.0f);
+    label->setPosition(Vec2(500.3f, 120.7f));
+    label->setScale(1.7f);
+    scene->addChild(label);
+}
+
+} // namespace
+
+// Under the software rasteriser every picture is stored without a
+// power-of-two side (one or two texels repeating its last column or row);
+// a frame of pictures of every kind of size, magnified so each edge is
+// filtered, is the frame of the same pictures stored as they are, give or
+// take the last step of a few filtered pixels.
+TEST_F(BatchGLTest, PaddedPicturesDrawTheSamePixelsAsUnpadded)
+{
+    ASSERT_TRUE(Texture2D::padsPowerOfTwoSides()) << "the GL view under Mesa's llvmpipe pads";
+    std::vector<unsigned char> frames[2];
+    for (bool pad : {false, true}) {
+        Texture2D::setPadsPowerOfTwoSides(pad);
+        FontAtlasCache::purgeCachedData();
+        buildEdgeScene(scene);
+        Image* image = drawWithAllSlots();
+        ASSERT_NE(image, nullptr);
+        frames[pad] = std::vector<unsigned char>(image->getData(), image->getData() + image->getDataLen());
+        auto* sixteen = static_cast<Sprite*>(scene->getChildren().front())->getTexture();
+        EXPECT_EQ(sixteen->getStorageWide(), pad ? 17 : 16);
+    }
+    Texture2D::setPadsPowerOfTwoSides(true);
+    // Texture coordinates measured against 17 instead of 16 texels round a
+    // little differently: a handful of filtered pixels may move by one step.
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) {
+        const int step = std::abs(int(frames[0][i]) - int(frames[1][i]));
+        EXPECT_LE(step, 1) << "pixel at x " << (i / 4) % 1136 << ", y " << (i / 4) / 1136;
+        if (step != 0) ++differing;
+    }
+    EXPECT_LT(differing, 50u);
+}
+
+// After a batch of textures of mixed sizes, every unit the every-slot form
+// declares holds a texture whose sides are not powers of two (the filler
+// beyond the batch's own): the one kind a software rasteriser then meets,
+// whatever the batch holds.
+TEST_F(BatchGLTest, EveryDeclaredUnitHoldsATextureOfOneKind)
+{
+    for (const auto& side : std::vector<std::pair<int, int>>{{16, 16}, {32, 20}, {30, 20}}) {
+        Sprite* sprite = Sprite::createWithTexture(patterned(side.first, side.second));
+        sprite->setPosition(Vec2(static_cast<float>(100 + side.first * 5), 300));
+        scene->addChild(sprite);
+    }
+    ASSERT_NE(drawWithAllSlots(), nullptr);
+    ASSERT_EQ(director->getRenderer()->getDrawnBatches(), 1u);
+    const int units = RendererGL::getTextureUnits();
+    ASSERT_GT(units, 3);
+    const auto powerOfTwo = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    for (int unit = 0; unit < units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        GLint wide = 0, high = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &wide);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &high);
+        EXPECT_GT(wide, 0) << "unit " << unit;
+        EXPECT_FALSE(powerOfTwo(wide) || powerOfTwo(high)) << "unit " << unit << ": " << wide << " x " << high;
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
