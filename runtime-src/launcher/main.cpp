@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,6 +24,9 @@
 using namespace cocos2d;
 
 namespace {
+
+// Blocks from this size up are mapped on their own (see main).
+constexpr int kLargeBlockBytes = 256 * 1024;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -63,6 +67,12 @@ void saveScreenshotAfterFrames(GLViewImpl* view, const std::string& path, int fr
 
 int main(int argc, char** argv)
 {
+    // Decoded pictures, downloads and the GL driver's texture copies are
+    // large blocks that come and go while the client runs. glibc raises its
+    // mmap threshold after each such block is freed, so later ones land in
+    // the heap, where freed pages stay with the process; fixed, every block
+    // this large is mapped on its own and handed back when freed.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (LaunchOptions::asksForHelp(args)) {
         std::fputs(LaunchOptions::usage(), stdout);
