@@ -340,6 +340,45 @@ TEST_F(GhostManagerTest, AScriptRemovingGhostsDuringAWalkIsSafe)
     EXPECT_EQ(nullptr, client->getGhostByID(3));
 }
 
+// A walk visits the ghosts present when it began, in id order, each once:
+// not one removed before its turn, nor one added during the walk, before or
+// after the ghost being visited, nor (in a walk started inside the walk)
+// twice.
+TEST_F(GhostManagerTest, AWalkThatAddsAndRemovesGhostsVisitsThoseItBeganWith)
+{
+    for (uint32_t id : {2u, 4u, 6u, 8u}) addGhost(id, GHOST_TYPE_MONSTER);
+    lua_register(L, "cc_change", [](lua_State*) -> int {
+        static int calls = 0;
+        if (++calls > 1) return 0;
+        NetClient::getInstance()->remNetGhostByID(4);
+        addGhost(1, GHOST_TYPE_MONSTER);
+        addGhost(5, GHOST_TYPE_MONSTER);
+        addGhost(9, GHOST_TYPE_MONSTER);
+        GhostManager::getInstance()->foreachGhosts("inner", 0);
+        return 0;
+    });
+    recordCalls("change");
+    recordCalls("inner");
+    run("local record = change function change(...) cc_change() return record(...) end");
+    manager->foreachGhosts("change", 0);
+    const auto visited = [](const char* name) {
+        std::vector<PixesGhost*> ghosts;
+        for (const auto& call : callsTo(name)) ghosts.push_back(static_cast<PixesGhost*>(call.args[1].object));
+        return ghosts;
+    };
+    const auto byIds = [this](std::initializer_list<int> ids) {
+        std::vector<PixesGhost*> ghosts;
+        for (int id : ids) ghosts.push_back(manager->getPixesGhostByID(id));
+        return ghosts;
+    };
+    EXPECT_EQ(visited("change"), byIds({2, 6, 8}));
+    EXPECT_EQ(visited("inner"), byIds({1, 2, 5, 6, 8, 9}));
+
+    scriptRecord().calls.clear();
+    manager->foreachGhosts("inner", 0);
+    EXPECT_EQ(visited("inner"), byIds({1, 2, 5, 6, 8, 9})) << "a later walk sees the added ghosts";
+}
+
 TEST_F(GhostManagerTest, TouchTestsSkipDeadMonstersAndTrapsAndPreferBoxesToPixels)
 {
     addGhost(1, GHOST_TYPE_MONSTER)->setNetAttr(NetGhost::ATTR_DEAD, true);

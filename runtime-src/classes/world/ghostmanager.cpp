@@ -81,13 +81,32 @@ void GhostManager::setSkillFactory(SkillFactory factory) { skillFactory = std::m
 
 void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn)
 {
-    std::vector<int> ids;
-    ids.reserve(ghosts.size());
-    for (const auto& entry : ghosts) ids.push_back(entry.first);
-    for (int id : ids) {
-        const auto it = ghosts.find(id);
-        if (it != ghosts.end()) fn(id, it->second.get());
+    // Runs every frame over every ghost: it follows the table's own order
+    // with no copy of the ids and no look-up per ghost. A call that adds or
+    // removes ghosts may leave the iterator stale: the walk then goes on from
+    // the next id, passing over ghosts added since it began.
+    const uint64_t begun = ghostChanges;
+    ++walks;
+    uint64_t seen = begun;
+    for (auto it = ghosts.begin(); it != ghosts.end();) {
+        const int id = it->first;
+        if (seen == begun || !addedSince(id, begun)) fn(id, it->second.get());
+        if (ghostChanges == seen) {
+            ++it;
+            continue;
+        }
+        seen = ghostChanges;
+        it = ghosts.upper_bound(id);
     }
+    if (--walks == 0) addedDuringWalks.clear();
+}
+
+bool GhostManager::addedSince(int id, uint64_t changes) const
+{
+    for (const auto& added : addedDuringWalks) {
+        if (added.first == id && added.second > changes) return true;
+    }
+    return false;
 }
 
 void GhostManager::forEachAvatar(const std::function<void(PixesAvatar* avatar)>& fn)
@@ -139,6 +158,8 @@ void GhostManager::addPixesGhost(int id, NetGhost* ghost)
         }
     }
     ghosts.emplace(id, std::move(made));
+    ++ghostChanges;
+    if (walks > 0) addedDuringWalks.emplace_back(id, ghostChanges);
     if (layer) added->attach(layer);
     // A script reached from the attach may have removed it.
     if (!added->isRemoved()) applyHideFlags(added);
@@ -172,6 +193,7 @@ void GhostManager::remPixesGhost(int id)
     // Out of the table first: a detach that reaches the manager finds it gone.
     std::unique_ptr<PixesGhost> ghost = std::move(it->second);
     ghosts.erase(it);
+    ++ghostChanges;
     if (ghost.get() == mainAvatar) mainAvatar = nullptr;
     ghost->markRemoved();
     ghost->detach();
@@ -182,6 +204,7 @@ void GhostManager::remAllPixesGhost()
 {
     std::map<int, std::unique_ptr<PixesGhost>> gone;
     gone.swap(ghosts);
+    ++ghostChanges;
     mainAvatar = nullptr;
     for (auto& entry : gone) entry.second->markRemoved();
     for (auto& entry : gone) entry.second->detach();

@@ -154,6 +154,9 @@ private:
     void listenForFrameStart();
     // Calls fn for each ghost present when the walk began and still present.
     void forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn);
+    // Whether ghost `id` was added during a running walk after the change
+    // count was `changes`.
+    bool addedSince(int id, uint64_t changes) const;
     void forEachAvatar(const std::function<void(PixesAvatar* avatar)>& fn);
     void applyHideFlags(PixesGhost* ghost);
     bool sameGuildAsMain(PixesAvatar* avatar) const;
@@ -162,6 +165,13 @@ private:
 
     PixesMainAvatar* mainAvatar = nullptr;
     std::map<int, std::unique_ptr<PixesGhost>> ghosts;
+    // Counts additions and removals of ghosts, so a walk knows when its
+    // iterator may be stale.
+    uint64_t ghostChanges = 0;
+    // Walks running (a walk's call may start another), and the ghosts added
+    // while any runs, each with the change count after its addition.
+    int walks = 0;
+    std::vector<std::pair<int, uint64_t>> addedDuringWalks;
     cocos2d::Node* layer = nullptr;
     std::vector<std::unique_ptr<PixesEffect>> effects;
     std::vector<std::unique_ptr<EffectSkill>> skills;
