@@ -199,6 +199,12 @@ TEST_F(MapTileLayerTest, AnEmptyOrUndecodableTileIsDroppedAndNeitherFetchedNorDe
         return map->getTileLayer()->tilesInUse() == 2 && server.requestCount("/" + empty) > 0 &&
                server.requestCount("/" + gzipped) > 0;
     }));
+    // The picture is decoded on the loader's thread: its failure arrives on
+    // some later frame, sooner or later with the machine's load.
+    ASSERT_TRUE(stepUntil([&] {
+        map->render(0, 0);
+        return log.contains("cannot load image:" + gzipped);
+    }));
     for (int i = 0; i < 120; ++i) renderFrame(0, 0);
 
     const std::string nds = ResourceFetcher::getInstance()->getRoot();
