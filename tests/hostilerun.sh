@@ -27,14 +27,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ && "$seed" =~ ^[0-9]+$ ]]; then
   echo "usage: hostilerun.sh ROOT BUILD [SECONDS] [SEED]" >&2
   exit 2
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/loopbackclient.sh"
 failures=()
 fail() {
   echo "hostilerun: FAILED: $1" >&2
@@ -53,20 +46,9 @@ if grep -q '^QUENMAR_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   fi
 fi
 
-# Starts a background process writing to $work/NAME.out and waits for its
-# first line (a server's address, Xvfb's display number).
+# A server or the display that does not start ends the run at once.
 start() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/$name.out" ] && return 0
-    sleep 0.1
-  done
-  echo "hostilerun: $name did not start" >&2
-  cat "$work/$name.err" >&2
-  exit 1
+  loopback_start "$@" || { echo "hostilerun: $1 did not start" >&2; exit 1; }
 }
 
 minutes=$(awk "BEGIN { printf \"%.4f\", $seconds / 60 }")
@@ -75,26 +57,14 @@ game_pid=${pids[-1]}
 start http "$build/tools/loopbackhttp/loopbackhttpd" --hostile --seed "$seed" --port 0 "$build/demo/http"
 http_pid=${pids[-1]}
 start display Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp
-game_address=$(head -n1 "$work/game.out")
-game_address=${game_address##* }
-resource_url=$(head -n1 "$work/http.out")
-resource_url=${resource_url##* }
+game_address=$(loopback_address game)
+resource_url=$(loopback_address http)
 [[ "$game_address" =~ ^127\.0\.0\.1:[0-9]+$ ]] || { echo "hostilerun: unexpected game server line" >&2; exit 1; }
-mkdir "$work/writable"
 # Both count the run from the client's first connection; the client ends a
 # little after the game server, so its last heartbeats are judged.
-cat >"$work/writable/servers.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0">
-<dict>
-  <key>gameHost</key><string>127.0.0.1</string>
-  <key>gamePort</key><integer>${game_address##*:}</integer>
-  <key>resourceUrl</key><string>$resource_url</string>
-  <key>artworkPath</key><string>$build/demo/res/</string>
-  <key>runSeconds</key><integer>$((seconds + 3))</integer>
-</dict>
-</plist>
-PLIST
+loopback_servers_plist "$game_address" "$resource_url" "$build/demo/res/" \
+  "  <key>runSeconds</key><integer>$((seconds + 3))</integer>
+"
 
 # Time to start on a loaded machine, the run, and the way out.
 DISPLAY=":$(head -n1 "$work/display.out")" timeout -s KILL $((seconds + 180)) "$build/runtime-src/Quenmar" \

@@ -14,53 +14,19 @@ if ! command -v Xvfb >/dev/null; then
   echo "soakrun: no Xvfb on PATH, skipped"
   exit 77
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "soakrun: $1" >&2
   exit 1
 }
+. "$(dirname "$0")/loopbackclient.sh"
 
-# Starts a background process writing to $work/NAME.out and waits for its
-# first line (a server's address, Xvfb's display number).
-start() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.out" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/$name.out" ] && return 0
-    sleep 0.1
-  done
-  fail "$name did not start"
-}
-
-start game "$build/tools/loopbackgame/loopbackgamed" --session demo --port 0
-start http "$build/tools/loopbackhttp/loopbackhttpd" --port 0 "$build/demo/http"
-start display Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp
-game_address=$(head -n1 "$work/game.out")
-game_address=${game_address##* }
-resource_url=$(head -n1 "$work/http.out")
-resource_url=${resource_url##* }
+loopback_start game "$build/tools/loopbackgame/loopbackgamed" --session demo --port 0 || fail "game did not start"
+loopback_start http "$build/tools/loopbackhttp/loopbackhttpd" --port 0 "$build/demo/http" || fail "http did not start"
+loopback_start display Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp || fail "display did not start"
+game_address=$(loopback_address game)
+resource_url=$(loopback_address http)
 [[ "$game_address" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected game server line: $(head -n1 "$work/game.out")"
-mkdir "$work/writable"
-cat >"$work/writable/servers.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0">
-<dict>
-  <key>gameHost</key><string>127.0.0.1</string>
-  <key>gamePort</key><integer>${game_address##*:}</integer>
-  <key>resourceUrl</key><string>$resource_url</string>
-  <key>artworkPath</key><string>$build/demo/res/</string>
-</dict>
-</plist>
-PLIST
+loopback_servers_plist "$game_address" "$resource_url" "$build/demo/res/"
 
 DISPLAY=":$(head -n1 "$work/display.out")" timeout 120 "$build/runtime-src/Quenmar" \
   -workdir "$root/tests/bindings/data/soaksession" -writable-path "$work/writable" \

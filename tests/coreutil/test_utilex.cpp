@@ -259,25 +259,11 @@ TEST_F(UtilExTest, UnzipStopsAtABrokenCompressedStream)
 
 TEST_F(UtilExTest, UnzipHoldsEachEntryToItsDeclaredSize)
 {
-    const std::string body(1000, 'A');
-    const std::string twice = body + body;
-    struct Case {
-        const char* what;
-        bool deflate;
-        uint32_t declared;
-        uint32_t crc;
-        const char* logged;
-    };
-    // The checksum always matches the declared bytes, so only the size can tell.
-    const Case cases[] = {
-        {"stored-long", false, 10, testsupport::zipCrc(body.substr(0, 10)), "longer than its declared size"},
-        {"deflated-long", true, 10, testsupport::zipCrc(body.substr(0, 10)), "longer than its declared size"},
-        {"stored-short", false, 2000, testsupport::zipCrc(twice), "shorter than its declared size"},
-        {"deflated-short", true, 2000, testsupport::zipCrc(twice), "shorter than its declared size"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : testsupport::declaredSizeCases()) {
         const std::string zip = _dir / (std::string(c.what) + ".zip");
-        ASSERT_TRUE(makeZip(zip, {{"first.txt", "first"}, {"lying.bin", body, c.deflate}, {"after.txt", "after"}}));
+        ASSERT_TRUE(makeZip(zip, {{"first.txt", "first"},
+                                  {"lying.bin", testsupport::lyingEntryBody(), c.deflate},
+                                  {"after.txt", "after"}}));
         ASSERT_TRUE(testsupport::redeclareZipEntry(zip, "lying.bin", c.declared, c.crc));
         const std::string out = _dir / (std::string(c.what) + "/");
         int files = 0;
@@ -293,19 +279,12 @@ TEST_F(UtilExTest, UnzipHoldsEachEntryToItsDeclaredSize)
 
 TEST_F(UtilExTest, UnzipRefusesAnArchiveDeclaringMoreThanTheLimitBeforeWriting)
 {
-    const struct {
-        const char* what;
-        std::vector<uint32_t> sizes;
-    } cases[] = {{"one", {800u << 20}}, {"two", {300u << 20, 300u << 20}}};
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::declaredTotalCases()) {
         const std::string zip = _dir / (std::string(c.what) + ".zip");
         std::vector<ZipEntry> entries = {{"first.txt", "first"}};
-        for (size_t i = 0; i < c.sizes.size(); ++i) entries.push_back({"big" + std::to_string(i) + ".bin", "small"});
+        for (size_t i = 0; i < c.sizes.size(); ++i) entries.push_back({testsupport::bigEntryName(i), "small"});
         ASSERT_TRUE(makeZip(zip, entries));
-        for (size_t i = 0; i < c.sizes.size(); ++i) {
-            ASSERT_TRUE(testsupport::redeclareZipEntry(zip, "big" + std::to_string(i) + ".bin", c.sizes[i],
-                                                       testsupport::zipCrc("small")));
-        }
+        ASSERT_TRUE(testsupport::redeclareBigEntries(zip, c.sizes));
         LogCapture log;
         EXPECT_FALSE(unzip(zip)) << c.what;
         EXPECT_TRUE(log.contains("over the limit of 536870912")) << c.what;

@@ -412,30 +412,11 @@ TEST_F(DownManagerTest, EntriesInFoldersTheArchiveDoesNotListGetTheirFolders)
 
 TEST_F(DownManagerTest, EntriesAreHeldToTheirDeclaredSizeAndArchivesToTheLimit)
 {
-    const std::string body(1000, 'A');
-    const std::string twice = body + body;
-    struct Case {
-        const char* what;
-        bool stored;
-        uint32_t declared;
-        uint32_t crc;
-        const char* logged;
-    };
-    // The checksum always matches the declared bytes, so only the size can tell.
-    const Case cases[] = {
-        {"stored stream longer than declared", true, 10, testsupport::zipCrc(body.substr(0, 10)),
-         "longer than its declared size"},
-        {"deflated stream longer than declared", false, 10, testsupport::zipCrc(body.substr(0, 10)),
-         "longer than its declared size"},
-        {"stored stream shorter than declared", true, 2000, testsupport::zipCrc(twice),
-         "shorter than its declared size"},
-        {"deflated stream shorter than declared", false, 2000, testsupport::zipCrc(twice),
-         "shorter than its declared size"},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const auto& c : testsupport::declaredSizeCases()) {
         const std::string folder = scratch / ("declared" + std::to_string(n++) + "/");
-        ASSERT_TRUE(writeZip(folder + "archive.zip", {{"first.txt", "first"}, {"lying.bin", body, c.stored}}));
+        ASSERT_TRUE(writeZip(folder + "archive.zip",
+                             {{"first.txt", "first"}, {"lying.bin", testsupport::lyingEntryBody(), !c.deflate}}));
         ASSERT_TRUE(testsupport::redeclareZipEntry(folder + "archive.zip", "lying.bin", c.declared, c.crc));
         testsupport::LogCapture log;
         EXPECT_FALSE(manager->decompress(folder + "archive.zip")) << c.what;
@@ -445,21 +426,14 @@ TEST_F(DownManagerTest, EntriesAreHeldToTheirDeclaredSizeAndArchivesToTheLimit)
         EXPECT_FALSE(pathExists(folder + "lying.bin")) << c.what;
     }
 
-    // Declared totals past the limit (one entry, or two that add up) are
-    // refused before the first entry is written.
-    const struct {
-        const char* what;
-        std::vector<uint32_t> sizes;
-    } totals[] = {{"one entry", {800u << 20}}, {"two entries", {300u << 20, 300u << 20}}};
-    for (const auto& t : totals) {
+    // Declared totals past the limit are refused before the first entry is
+    // written.
+    for (const auto& t : testsupport::declaredTotalCases()) {
         const std::string folder = scratch / ("total" + std::to_string(n++) + "/");
         std::vector<ZipEntry> entries = {{"first.txt", "first"}};
-        for (size_t i = 0; i < t.sizes.size(); ++i) entries.push_back({"big" + std::to_string(i) + ".bin", "small"});
+        for (size_t i = 0; i < t.sizes.size(); ++i) entries.push_back({testsupport::bigEntryName(i), "small"});
         ASSERT_TRUE(writeZip(folder + "archive.zip", entries));
-        for (size_t i = 0; i < t.sizes.size(); ++i) {
-            ASSERT_TRUE(testsupport::redeclareZipEntry(folder + "archive.zip", "big" + std::to_string(i) + ".bin",
-                                                       t.sizes[i], testsupport::zipCrc("small")));
-        }
+        ASSERT_TRUE(testsupport::redeclareBigEntries(folder + "archive.zip", t.sizes));
         testsupport::LogCapture log;
         EXPECT_FALSE(manager->decompress(folder + "archive.zip")) << t.what;
         EXPECT_TRUE(log.contains("over the limit of 536870912")) << t.what;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -59,6 +60,57 @@ inline bool redeclareZipEntry(const std::string& path, const std::string& name, 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+// The stream of the lying entry in the declared-size cases: 1000 'A's.
+inline const std::string& lyingEntryBody()
+{
+    static const std::string body(1000, 'A');
+    return body;
+}
+
+// The lying entry, stored or deflated, declared 10 bytes (its stream is
+// longer) or 2000 (shorter). The checksum always matches the declared bytes,
+// so only the size can tell; logged is the text the unpackers log for it.
+struct DeclaredSizeCase {
+    const char* what;
+    bool deflate;
+    uint32_t declared;
+    uint32_t crc;
+    const char* logged;
+};
+inline std::vector<DeclaredSizeCase> declaredSizeCases()
+{
+    const std::string& body = lyingEntryBody();
+    const uint32_t first10 = zipCrc(body.substr(0, 10));
+    const uint32_t twice = zipCrc(body + body);
+    return {
+        {"stored stream longer than declared", false, 10, first10, "longer than its declared size"},
+        {"deflated stream longer than declared", true, 10, first10, "longer than its declared size"},
+        {"stored stream shorter than declared", false, 2000, twice, "shorter than its declared size"},
+        {"deflated stream shorter than declared", true, 2000, twice, "shorter than its declared size"},
+    };
+}
+
+// Declared totals past the unpackers' limit: one entry, or two that add up.
+// The entries are bigEntryName(i), each holding "small".
+struct DeclaredTotalCase {
+    const char* what;
+    std::vector<uint32_t> sizes;
+};
+inline std::vector<DeclaredTotalCase> declaredTotalCases()
+{
+    return {{"one entry", {800u << 20}}, {"two entries", {300u << 20, 300u << 20}}};
+}
+inline std::string bigEntryName(size_t i) { return "big" + std::to_string(i) + ".bin"; }
+
+// Declares sizes[i] for each bigEntryName(i) of the archive at path.
+inline bool redeclareBigEntries(const std::string& path, const std::vector<uint32_t>& sizes)
+{
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (!redeclareZipEntry(path, bigEntryName(i), sizes[i], zipCrc("small"))) return false;
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -22,55 +22,37 @@ using cocos2d::Vec2;
 
 namespace {
 
-// An effect handed to GhostManager:addEffect, with where it lies on the stack,
-// so the row can end the script's ownership exactly when the manager lists it.
-struct HandedEffect {
+// An object handed to GhostManager:addEffect (an effect) or addPixesGhost (a
+// record), with where it lies on the stack, so the row can end the script's
+// ownership exactly when the manager takes it.
+template <class T>
+struct Handed {
     lua_State* L = nullptr;
     int lo = 0;
-    PixesEffect* effect = nullptr;
+    T* object = nullptr;
 };
-
-// A record handed to GhostManager:addPixesGhost, likewise.
-struct HandedRecord {
-    lua_State* L = nullptr;
-    int lo = 0;
-    NetGhost* record = nullptr;
-};
+using HandedEffect = Handed<PixesEffect>;
+using HandedRecord = Handed<NetGhost>;
 
 } // namespace
 
 namespace cocos2d::luakit {
 
-template <>
-struct Arg<HandedEffect> {
-    using Store = HandedEffect;
+template <class T>
+struct Arg<Handed<T>> {
+    using Store = Handed<T>;
     static bool get(lua_State* L, int lo, Store& s, const char* sig)
     {
         s.L = L;
         s.lo = lo;
-        return toNativeObject<PixesEffect>(L, lo, LuaUserType<PixesEffect>::name(), &s.effect, sig);
+        return toNativeObject<T>(L, lo, LuaUserType<T>::name(), &s.object, sig);
     }
     static const Store& pass(Store& s) { return s; }
 };
 
-template <>
-struct Arg<HandedRecord> {
-    using Store = HandedRecord;
-    static bool get(lua_State* L, int lo, Store& s, const char* sig)
-    {
-        s.L = L;
-        s.lo = lo;
-        return toNativeObject<NetGhost>(L, lo, LuaUserType<NetGhost>::name(), &s.record, sig);
-    }
-    static const Store& pass(Store& s) { return s; }
-};
-template <>
-struct WordOf<HandedEffect> {
-    static constexpr LuaWord value{"", &LuaUserType<PixesEffect>::slot};
-};
-template <>
-struct WordOf<HandedRecord> {
-    static constexpr LuaWord value{"", &LuaUserType<NetGhost>::slot};
+template <class T>
+struct WordOf<Handed<T>> {
+    static constexpr LuaWord value{"", &LuaUserType<T>::slot};
 };
 
 } // namespace cocos2d::luakit
@@ -83,7 +65,7 @@ namespace {
 // own is refused: the manager would delete an object someone else deletes.
 void addEffect(GhostManager* manager, const HandedEffect& handed)
 {
-    PixesEffect* effect = handed.effect;
+    PixesEffect* effect = handed.object;
     if (!manager->getLayer() || !effect || manager->findEffect(effect) >= 0) {
         manager->addEffect(effect);
         return;
@@ -134,7 +116,7 @@ std::shared_ptr<NetGhost> shareScriptRecord(lua_State* L, int lo, NetGhost* reco
 void addPixesGhost(GhostManager* manager, unsigned id, const HandedRecord& handed)
 {
     const int key = static_cast<int>(id);
-    NetGhost* record = handed.record;
+    NetGhost* record = handed.object;
     if (!manager->wouldKeep(key, record) || !record->weak_from_this().expired()) {
         manager->addPixesGhost(key, record);
         return;
