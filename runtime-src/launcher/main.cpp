@@ -27,6 +27,8 @@ namespace {
 
 // Blocks from this size up are mapped on their own (see main).
 constexpr int kLargeBlockBytes = 256 * 1024;
+// Free memory at the top of the heap kept for reuse instead of handed back.
+constexpr int kHeapTopKeptBytes = 32 * 1024 * 1024;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -73,6 +75,13 @@ int main(int argc, char** argv)
     // the heap, where freed pages stay with the process; fixed, every block
     // this large is mapped on its own and handed back when freed.
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+    // Fixing the mmap threshold also fixes glibc's trim threshold at 128 KiB.
+    // The GL driver frees and remakes a few MB of vertex data every frame,
+    // so the heap top was handed back and faulted in again each frame: page
+    // faults plus a TLB flush on every core its threads ran on, which cost
+    // more main-thread CPU than the whole draw. Only the top's free space is
+    // kept, and a frame needs it again at once.
+    mallopt(M_TRIM_THRESHOLD, kHeapTopKeptBytes);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (LaunchOptions::asksForHelp(args)) {
         std::fputs(LaunchOptions::usage(), stdout);
