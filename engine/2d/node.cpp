@@ -31,18 +31,18 @@ void releaseAll(const std::vector<Node*>& nodes)
     for (Node* node : nodes) node->release();
 }
 
-// Starts loading what a node's visit reads first (its children and order,
-// flags, position and transforms: the first four cache lines) while the
-// sibling before it is visited. A world frame walks tens of thousands of
-// nodes spread over the heap, and without this most of the walk waits for
-// memory.
+// The draw pass walks tens of thousands of nodes spread over the heap; without
+// loading ahead most of the walk waits for memory. A visit reads a node's
+// header, transforms and (for a sprite) its texture, quad and command: the
+// first twelve cache lines.
+constexpr int kVisitLines = 12;
+// Siblings loaded ahead of the one visited.
+constexpr ssize_t kVisitAhead = 4;
+
 inline void prefetchForVisit(const Node* node)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
-    __builtin_prefetch(bytes + 128);
-    __builtin_prefetch(bytes + 192);
+    for (int line = 0; line < kVisitLines; ++line) __builtin_prefetch(bytes + line * 64);
 }
 
 GLubyte modulate(GLubyte value, GLubyte by)
@@ -582,18 +582,34 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         draw(renderer, _modelViewTransform, flags);
         return;
     }
-    prefetchForVisit(_children.at(0));
     sortAllChildren();
+    for (ssize_t i = 0; i < _children.size() && i < kVisitAhead; ++i) prefetchForVisit(_children.at(i));
+    // Three stages ahead of the visit: a sibling's own lines, then its
+    // children list, then its first children's lines, each asked for once
+    // the stage before has had a visit's time to arrive.
+    auto ahead = [this](ssize_t i) {
+        const ssize_t count = _children.size();
+        if (i + kVisitAhead < count) prefetchForVisit(_children.at(i + kVisitAhead));
+        if (i + 2 < count) {
+            const Vector<Node*>& later = _children.at(i + 2)->_children;
+            if (!later.empty()) __builtin_prefetch(&*later.begin());
+        }
+        if (i + 1 < count) {
+            const Vector<Node*>& next = _children.at(i + 1)->_children;
+            const ssize_t n = std::min(next.size(), kVisitAhead);
+            for (ssize_t j = 0; j < n; ++j) prefetchForVisit(next.at(j));
+        }
+    };
     ssize_t i = 0;
     for (; i < _children.size(); ++i) {
         Node* child = _children.at(i);
         if (child->_localZOrder >= 0) break;
-        if (i + 1 < _children.size()) prefetchForVisit(_children.at(i + 1));
+        ahead(i);
         child->visit(renderer, _modelViewTransform, flags);
     }
     draw(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i) {
-        if (i + 1 < _children.size()) prefetchForVisit(_children.at(i + 1));
+        ahead(i);
         _children.at(i)->visit(renderer, _modelViewTransform, flags);
     }
 }
