@@ -15,9 +15,12 @@
 // frame also plays 100 looping effects (half of them additive) and keeps 50
 // skill sequencers of kind 12 (cast,
 // projectile re-aimed at a walking target, hit) running between the players.
-// With the third argument 1 every avatar has its blood bar, every name is
-// marked dirty when the measured frames start (the rebuild budget spreads
-// them), and 50 injuries a frame float their damage numbers.
+// With the third argument 1 every avatar has its blood bar and its name
+// label, every name is marked dirty again when the measured frames start (the
+// rebuild budget spreads the rebuilds), and 50 injuries a frame float their
+// damage numbers. The numbers start two seconds before the measured frames,
+// longer than one lives, so those frames see the steady count (numbers: about
+// 5,400, of which the shown ones are drawn) however many frames the run takes.
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +66,8 @@ constexpr int kSkillEffect = 700;
 constexpr int kLoopEffect = 703;
 constexpr int kEffectFrames = 6;
 constexpr int kInjuriesPerFrame = 50;
+// A damage number lives its delay (0.3 s here) and its 1.5 s motion.
+constexpr int kNumberWarmUpFrames = 2 * 60;
 
 // The effect frame table of file id: eight directions of kEffectFrames 16 x
 // 16 frames.
@@ -269,9 +274,19 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     for (int id = 1; withFeedback && id <= avatars; ++id) {
         PixesAvatar* avatar = ghosts->getPixesAvatarByID(id);
         avatar->showBloodBar();
-        avatar->updateName(true);
         bars += avatar->getSprite()->getChildByName("blood_bg") ? 1 : 0;
+        // Every name label is made now, past the rebuild budget, so the
+        // measured frames draw all of them whatever their number.
+        PixesAvatar::nameRebuiltThisFrame = false;
+        avatar->refreshNameLabel();
     }
+    for (int i = 0; withFeedback && i < kNumberWarmUpFrames; ++i) {
+        walk();
+        cast();
+        injure();
+        director->stepFrame(1.0f / 60.0f);
+    }
+    for (int id = 1; withFeedback && id <= avatars; ++id) ghosts->getPixesAvatarByID(id)->updateName(true);
 
     double cpuMs = 0.0;
     double wallMs = 0.0;
@@ -287,7 +302,12 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     }
     const double frames = double(state.iterations());
     int walking = 0;
-    for (int id = 1; id <= avatars; ++id) walking += ghosts->getPixesAvatarByID(id)->PAttr(2) == 1 ? 1 : 0;
+    int numbers = 0;
+    for (int id = 1; id <= avatars; ++id) {
+        PixesAvatar* avatar = ghosts->getPixesAvatarByID(id);
+        walking += avatar->PAttr(2) == 1 ? 1 : 0;
+        for (cocos2d::Node* child : avatar->getSprite()->getChildren()) numbers += child->getName() == "atlas" ? 1 : 0;
+    }
     state.counters["cpu_ms"] = frames > 0 ? cpuMs / frames : 0.0;
     state.counters["cpu_per_avatar_us"] = frames > 0 ? cpuMs * 1000.0 / frames / double(avatars) : 0.0;
     state.counters["avatars"] = double(avatars);
@@ -299,6 +319,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
     state.counters["effects"] = double(ghosts->effectCount());
     state.counters["skills"] = double(ghosts->skillCount());
     state.counters["blood_bars"] = double(bars);
+    state.counters["numbers"] = double(numbers);
 
     LuaEventListener::remLuaEventListener(6);
     ghosts->detach();
