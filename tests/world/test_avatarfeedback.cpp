@@ -4,6 +4,7 @@
 
 #include "feedbackfixture.h"
 #include "world/avatarbloodbar.h"
+#include "world/numberrise.h"
 
 using namespace worldtest;
 using cocos2d::Vec2;
@@ -102,6 +103,55 @@ TEST_F(AvatarFeedbackTest, ACriticalNumberSwellsOnlyWhenItsPictureIsInstalled)
     std::filesystem::remove(art / "fonts/baoji.png");
     director->getTextureCache()->removeAllTextures();
     EXPECT_FLOAT_EQ(1.0f, critical(monster(2)));
+}
+
+TEST_F(AvatarFeedbackTest, ANumberRiseStepsExactlyAsTheComposedActionsItStandsFor)
+{
+    using namespace cocos2d;
+    struct Case {
+        float delay;
+        float fadeSeconds;     // the fade that runs beside the rise from the start
+        bool movedByAnother;   // a second move runs beside it, as for a critical number
+        std::vector<float> dt; // repeated until the nodes are gone
+    };
+    const Case cases[] = {
+        {0.3f, 1.3f, false, {1.0f / 60.0f}},
+        {0.0f, 1.3f, false, {1.0f / 60.0f}},
+        {0.0f, 2.0f, true, {0.007f, 0.033f, 0.0f, 0.1f, 0.016f}},
+        {0.0001f, 1.3f, false, {0.25f}},
+        {0.75f, 2.0f, true, {0.5f, 0.01f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delay) + " fade " + std::to_string(c.fadeSeconds));
+        const Vec2 from(24.0f, 109.0f);
+        Node* nodes[2] = {Node::create(), Node::create()};
+        for (int i = 0; i < 2; ++i) {
+            Node* node = nodes[i];
+            node->retain();
+            node->setPosition(from);
+            node->setVisible(false);
+            layer->addChild(node);
+            node->runAction(FadeOut::create(c.fadeSeconds));
+            if (c.movedByAnother) node->runAction(MoveBy::create(0.6f, Vec2(20.0f, -10.0f)));
+        }
+        nodes[0]->runAction(Sequence::create(
+            DelayTime::create(c.delay), Show::create(), Place::create(from + Vec2(0.0f, 30.0f)),
+            Spawn::create(EaseSineOut::create(MoveTo::create(1.5f, from + Vec2(-55.0f, 100.0f))),
+                          Sequence::create(DelayTime::create(0.8f), FadeOut::create(0.4f), nullptr), nullptr),
+            RemoveSelf::create(), nullptr));
+        nodes[1]->runAction(NumberRise::create(c.delay, from + Vec2(0.0f, 30.0f), from + Vec2(-55.0f, 100.0f)));
+        int frames = 0;
+        for (size_t k = 0; nodes[0]->getParent() && frames < 1000; ++k, ++frames) {
+            frame(c.dt[k % c.dt.size()]);
+            ASSERT_EQ(nodes[0]->getParent(), nodes[1]->getParent()) << "frame " << frames;
+            ASSERT_EQ(nodes[0]->getPosition(), nodes[1]->getPosition()) << "frame " << frames;
+            ASSERT_EQ(nodes[0]->isVisible(), nodes[1]->isVisible()) << "frame " << frames;
+            ASSERT_EQ(nodes[0]->getOpacity(), nodes[1]->getOpacity()) << "frame " << frames;
+        }
+        EXPECT_EQ(nullptr, nodes[1]->getParent()) << "removed after its rise";
+        EXPECT_EQ(0, nodes[1]->getNumberOfRunningActions());
+        for (Node* node : nodes) node->release();
+    }
 }
 
 TEST_F(AvatarFeedbackTest, TheScriptsCanSwitchDamageNumbersOffButNotHeals)

@@ -4,6 +4,7 @@
 
 #include "core/luaeventlistener.h"
 #include "net/netghost.h"
+#include "world/numberrise.h"
 #include "world/pixesavatar.h"
 
 using cocos2d::Vec2;
@@ -112,13 +113,11 @@ void AvatarFeedback::runNumberMotions(cocos2d::Label* label, int dir, int delay,
                           nullptr),
             DelayTime::create(0.7f), FadeOut::create(0.6f), RemoveSelf::create(), nullptr));
     }
+    // Shown after the delay, placed lift higher, then 1.5 s of rising by
+    // move and fading, and removed.
     auto rise = [label, delay](float lift, const Vec2& move) {
         const Vec2 from = label->getPosition();
-        return Sequence::create(
-            DelayTime::create(float(delay) / 1000.0f), Show::create(), Place::create(from + Vec2(0.0f, lift)),
-            Spawn::create(EaseSineOut::create(MoveTo::create(1.5f, from + move)),
-                          Sequence::create(DelayTime::create(0.8f), FadeOut::create(0.4f), nullptr), nullptr),
-            RemoveSelf::create(), nullptr);
+        return NumberRise::create(float(delay) / 1000.0f, from + Vec2(0.0f, lift), from + move);
     };
     if (cut) label->runAction(rise(60.0f, Vec2(right ? -55.0f : 10.0f, 120.0f)));
     label->runAction(FadeOut::create(critical || cut ? 2.0f : 1.3f));
