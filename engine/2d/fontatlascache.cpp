@@ -87,9 +87,10 @@ std::string FontAtlasCache::resolveFontFile(const std::string& fontFile)
 {
     if (fontFile.empty()) return std::string();
     FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(fontFile);
-    if (fullPath.empty() || !files->isFileExist(fullPath)) return std::string();
-    return fullPath;
+    if (files->isAbsolutePath(fontFile)) return files->isFileExist(fontFile) ? fontFile : std::string();
+    // A relative name is found only as a regular file: no second look on
+    // disk (every floating number makes a label).
+    return files->fullPathForFilename(fontFile);
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& fontFile, float fontSize, int outlineSize,
