@@ -346,7 +346,8 @@ void Label::updateContent()
 
 void Label::layout()
 {
-    _pageQuads.clear();
+    _quads.clear();
+    _pages.clear();
     _numLines = 0;
     if (!_fontAtlas) {
         Node::setContentSize(_dimensions);
@@ -436,6 +437,7 @@ void Label::layout()
     top = std::floor(top);
 
     const bool outlined = _fontAtlas->isTTF() && _fontAtlas->getOutlineSize() > 0;
+    std::vector<PageQuads> pages;
     for (size_t l = 0; l < lines.size(); ++l) {
         const Line& line = lines[l];
         float x = 0.0f;
@@ -455,31 +457,42 @@ void Label::layout()
             if (def.width > 0.0f && def.height > 0.0f) {
                 const float gx = x + def.offsetX;
                 const float gy = std::round(lineTop - def.offsetY);
-                if (outlined) addGlyphQuad(def.textureID, true, gx, gy, def.width, def.height, def.outlineU, def.outlineV);
-                addGlyphQuad(def.textureID, false, gx, gy, def.width, def.height, def.U + _bmImageOffset.x,
+                if (outlined) {
+                    addGlyphQuad(pages, def.textureID, true, gx, gy, def.width, def.height, def.outlineU, def.outlineV);
+                }
+                addGlyphQuad(pages, def.textureID, false, gx, gy, def.width, def.height, def.U + _bmImageOffset.x,
                              def.V + _bmImageOffset.y);
             }
             x += def.xAdvance;
         }
     }
     // Outlines first, so every glyph lies over every outline.
-    std::stable_sort(_pageQuads.begin(), _pageQuads.end(),
+    std::stable_sort(pages.begin(), pages.end(),
                      [](const PageQuads& a, const PageQuads& b) { return a.outline && !b.outline; });
+    size_t total = 0;
+    for (const PageQuads& pq : pages) total += pq.quads.size();
+    _quads.reserve(total);
+    _pages.reserve(pages.size());
+    for (const PageQuads& pq : pages) {
+        _pages.push_back(PageRange{pq.page, pq.outline, _quads.size(), pq.quads.size()});
+        _quads.insert(_quads.end(), pq.quads.begin(), pq.quads.end());
+    }
 }
 
-void Label::addGlyphQuad(int page, bool outline, float x, float top, float w, float h, float u, float v)
+void Label::addGlyphQuad(std::vector<PageQuads>& pages, int page, bool outline, float x, float top, float w, float h,
+                         float u, float v)
 {
     // The page's size only: new glyphs reach the page when it is drawn, so
     // glyphs that arrive for several labels in one frame go in together.
     const Size pageSize = _fontAtlas->getTextureSize(page);
     if (pageSize.width <= 0.0f || pageSize.height <= 0.0f) return;
     PageQuads* target = nullptr;
-    for (PageQuads& pq : _pageQuads) {
+    for (PageQuads& pq : pages) {
         if (pq.page == page && pq.outline == outline) target = &pq;
     }
     if (!target) {
-        _pageQuads.push_back(PageQuads{page, outline, {}});
-        target = &_pageQuads.back();
+        pages.push_back(PageQuads{page, outline, {}});
+        target = &pages.back();
     }
     const float texW = pageSize.width;
     const float texH = pageSize.height;
@@ -512,10 +525,11 @@ void Label::colorQuads()
         fill = premultiplied(fill);
         outline = premultiplied(outline);
     }
-    for (PageQuads& pq : _pageQuads) {
-        const Color4B& color = pq.outline ? outline : fill;
-        for (V3F_C4B_T2F_Quad& quad : pq.quads) {
-            quad.tl.colors = quad.bl.colors = quad.tr.colors = quad.br.colors = color;
+    for (const PageRange& range : _pages) {
+        const Color4B& color = range.outline ? outline : fill;
+        V3F_C4B_T2F_Quad* quads = _quads.data() + range.first;
+        for (size_t i = 0; i < range.count; ++i) {
+            quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
         }
     }
 }
@@ -524,8 +538,13 @@ void Label::colorQuads()
 
 void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
-    // The anchor point in points depends on the laid-out size.
-    if (_visible) updateContent();
+    if (_visible) {
+        // What draw reads next, loaded while the transform is worked out.
+        __builtin_prefetch(_quads.data());
+        __builtin_prefetch(_pages.data());
+        // The anchor point in points depends on the laid-out size.
+        updateContent();
+    }
     Node::visit(renderer, parentTransform, parentFlags);
 }
 
@@ -533,15 +552,15 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     (void)flags;
     updateContent();
-    if (!renderer || !_fontAtlas || _pageQuads.empty() || drawsNothing()) return;
+    if (!renderer || !_fontAtlas || _pages.empty() || drawsNothing()) return;
     if (_colorDirty) colorQuads();
-    if (_commands.size() < _pageQuads.size()) _commands.resize(_pageQuads.size());
-    for (size_t i = 0; i < _pageQuads.size(); ++i) {
-        const PageQuads& pq = _pageQuads[i];
-        Texture2D* texture = _fontAtlas->getTexture(pq.page);
-        _commands[i].init(_globalZOrder, texture, getGLProgram(), _blendFunc, pq.quads.data(),
-                          static_cast<ssize_t>(pq.quads.size()), transform, this);
-        renderer->addCommand(&_commands[i]);
+    // The renderer copies what it needs when the command is added.
+    QuadCommand command;
+    for (const PageRange& range : _pages) {
+        Texture2D* texture = _fontAtlas->getTexture(range.page);
+        command.init(_globalZOrder, texture, getGLProgram(), _blendFunc, _quads.data() + range.first,
+                     static_cast<ssize_t>(range.count), transform, this);
+        renderer->addCommand(&command);
     }
 }
 

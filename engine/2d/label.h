@@ -163,16 +163,24 @@ protected:
     void updateColor() override;
 
 private:
-    // Quads on one atlas page, drawn with one command.
+    // Quads on one atlas page, gathered while laying out.
     struct PageQuads {
         int page = 0;
         bool outline = false;
         std::vector<V3F_C4B_T2F_Quad> quads;
     };
+    // The quads of one atlas page within _quads, drawn with one command.
+    struct PageRange {
+        int page = 0;
+        bool outline = false;
+        size_t first = 0;
+        size_t count = 0;
+    };
 
     void setAtlas(FontAtlas* atlas);
     void layout();
-    void addGlyphQuad(int page, bool outline, float x, float top, float w, float h, float u, float v);
+    void addGlyphQuad(std::vector<PageQuads>& pages, int page, bool outline, float x, float top, float w, float h,
+                      float u, float v);
     void colorQuads();
     // Whether the quads would leave every pixel as it is: fully transparent
     // (opacity 0) under a built-in program and a blend function that weights
@@ -202,8 +210,11 @@ private:
     bool _contentDirty = true;
     bool _colorDirty = true;
     int _numLines = 0;
-    std::vector<PageQuads> _pageQuads;
-    std::vector<QuadCommand> _commands;
+    // Every quad in one block and the pages in another, both reached from
+    // the label itself: a frame draws thousands of labels, and each chain
+    // of blocks to follow is a wait for memory.
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    std::vector<PageRange> _pages;
 };
 
 } // namespace cocos2d
