@@ -110,7 +110,7 @@ TEST_F(AvatarFeedbackTest, ANumberRiseStepsExactlyAsTheComposedActionsItStandsFo
     using namespace cocos2d;
     struct Case {
         float delay;
-        float fadeSeconds;     // the fade that runs beside the rise from the start
+        float fadeSeconds;     // the fade that runs beside the rise from the start; 0: none
         bool movedByAnother;   // a second move runs beside it, as for a critical number
         std::vector<float> dt; // repeated until the nodes are gone
     };
@@ -120,6 +120,7 @@ TEST_F(AvatarFeedbackTest, ANumberRiseStepsExactlyAsTheComposedActionsItStandsFo
         {0.0f, 2.0f, true, {0.007f, 0.033f, 0.0f, 0.1f, 0.016f}},
         {0.0001f, 1.3f, false, {0.25f}},
         {0.75f, 2.0f, true, {0.5f, 0.01f}},
+        {0.3f, 0.0f, true, {1.0f / 60.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("delay " + std::to_string(c.delay) + " fade " + std::to_string(c.fadeSeconds));
@@ -131,15 +132,16 @@ TEST_F(AvatarFeedbackTest, ANumberRiseStepsExactlyAsTheComposedActionsItStandsFo
             node->setPosition(from);
             node->setVisible(false);
             layer->addChild(node);
-            node->runAction(FadeOut::create(c.fadeSeconds));
             if (c.movedByAnother) node->runAction(MoveBy::create(0.6f, Vec2(20.0f, -10.0f)));
         }
+        if (c.fadeSeconds > 0.0f) nodes[0]->runAction(FadeOut::create(c.fadeSeconds));
         nodes[0]->runAction(Sequence::create(
             DelayTime::create(c.delay), Show::create(), Place::create(from + Vec2(0.0f, 30.0f)),
             Spawn::create(EaseSineOut::create(MoveTo::create(1.5f, from + Vec2(-55.0f, 100.0f))),
                           Sequence::create(DelayTime::create(0.8f), FadeOut::create(0.4f), nullptr), nullptr),
             RemoveSelf::create(), nullptr));
-        nodes[1]->runAction(NumberRise::create(c.delay, from + Vec2(0.0f, 30.0f), from + Vec2(-55.0f, 100.0f)));
+        nodes[1]->runAction(
+            NumberRise::create(c.delay, from + Vec2(0.0f, 30.0f), from + Vec2(-55.0f, 100.0f), c.fadeSeconds));
         int frames = 0;
         for (size_t k = 0; nodes[0]->getParent() && frames < 1000; ++k, ++frames) {
             frame(c.dt[k % c.dt.size()]);

@@ -114,14 +114,14 @@ void AvatarFeedback::runNumberMotions(cocos2d::Label* label, int dir, int delay,
             DelayTime::create(0.7f), FadeOut::create(0.6f), RemoveSelf::create(), nullptr));
     }
     // Shown after the delay, placed lift higher, then 1.5 s of rising by
-    // move and fading, and removed.
-    auto rise = [label, delay](float lift, const Vec2& move) {
+    // move and fading, and removed; the last one also runs the fade that
+    // goes on from the start, as a FadeOut run just before it.
+    auto rise = [label, delay](float lift, const Vec2& move, float fadeSeconds) {
         const Vec2 from = label->getPosition();
-        return NumberRise::create(float(delay) / 1000.0f, from + Vec2(0.0f, lift), from + move);
+        return NumberRise::create(float(delay) / 1000.0f, from + Vec2(0.0f, lift), from + move, fadeSeconds);
     };
-    if (cut) label->runAction(rise(60.0f, Vec2(right ? -55.0f : 10.0f, 120.0f)));
-    label->runAction(FadeOut::create(critical || cut ? 2.0f : 1.3f));
-    label->runAction(rise(30.0f, Vec2(right ? -55.0f : 55.0f, 100.0f)));
+    if (cut) label->runAction(rise(60.0f, Vec2(right ? -55.0f : 10.0f, 120.0f), 0.0f));
+    label->runAction(rise(30.0f, Vec2(right ? -55.0f : 55.0f, 100.0f), critical || cut ? 2.0f : 1.3f));
 }
 
 bool AvatarFeedback::raised(PixesAvatar& avatar) { return avatar.bloodBar || avatar.NetAttr(ATTR_MOUNT).asInt() > 0; }

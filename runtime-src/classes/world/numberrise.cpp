@@ -57,10 +57,10 @@ void sequence(float time, float split, int& last, bool secondInstant, Start0 sta
 }
 } // namespace
 
-NumberRise* NumberRise::create(float delay, const Vec2& from, const Vec2& to)
+NumberRise* NumberRise::create(float delay, const Vec2& from, const Vec2& to, float fadeSeconds)
 {
     auto* action = new (std::nothrow) NumberRise();
-    if (action && action->init(delay, from, to)) {
+    if (action && action->init(delay, from, to, fadeSeconds)) {
         action->autorelease();
         return action;
     }
@@ -68,11 +68,13 @@ NumberRise* NumberRise::create(float delay, const Vec2& from, const Vec2& to)
     return nullptr;
 }
 
-bool NumberRise::init(float delay, const Vec2& from, const Vec2& to)
+bool NumberRise::init(float delay, const Vec2& from, const Vec2& to, float fadeSeconds)
 {
     _delay = delay;
     _from = from;
     _to = to;
+    _fadeSeconds = fadeSeconds;
+    _sideDuration = normalized(fadeSeconds);
     // The durations and switch points of the composed action's parts, in
     // the order and float arithmetic in which its constructors find them.
     const float wait = normalized(delay);
@@ -95,12 +97,38 @@ bool NumberRise::init(float delay, const Vec2& from, const Vec2& to)
     return true;
 }
 
-NumberRise* NumberRise::clone() const { return create(_delay, _from, _to); }
+NumberRise* NumberRise::clone() const { return create(_delay, _from, _to, _fadeSeconds); }
 
 void NumberRise::startWithTarget(cocos2d::Node* target)
 {
     ActionInterval::startWithTarget(target);
     _lastRemove = -1;
+    _sideElapsed = 0.0f;
+    _sideFirstTick = true;
+    _sideDone = !(_fadeSeconds > 0.0f) || !target;
+    if (target) _sideFrom = target->getOpacity();
+}
+
+void NumberRise::step(float dt)
+{
+    stepSideFade(dt);
+    ActionInterval::step(dt);
+}
+
+void NumberRise::stepSideFade(float dt)
+{
+    if (_sideDone || !_target) return;
+    if (_sideFirstTick) {
+        _sideFirstTick = false;
+        _sideElapsed = 0.0f;
+    } else {
+        _sideElapsed += dt;
+    }
+    const float progress = std::max(0.0f, std::min(1.0f, _sideElapsed / std::max(_sideDuration, FLT_EPSILON)));
+    const float from = static_cast<float>(_sideFrom);
+    const float value = from + (0.0f - from) * progress;
+    _target->setOpacity(static_cast<cocos2d::GLubyte>(std::max(0.0f, std::min(255.0f, value))));
+    _sideDone = _sideElapsed >= _sideDuration;
 }
 
 void NumberRise::update(float time)

@@ -9,21 +9,28 @@
 // gives, with the same arithmetic, but in one object instead of sixteen: a
 // mass fight steps thousands of numbers every frame, and visiting the parts
 // of so many composed actions cost more than all the rest of the frame.
+// With fadeSeconds above 0 it also fades the node out over that time from
+// its start, before its own parts in every step, as FadeOut(fadeSeconds) run
+// on the node just before it would.
 // Main thread only.
 
 #include "cocos2d.h"
 
 class NumberRise : public cocos2d::ActionInterval {
 public:
-    static NumberRise* create(float delay, const cocos2d::Vec2& from, const cocos2d::Vec2& to);
+    static NumberRise* create(float delay, const cocos2d::Vec2& from, const cocos2d::Vec2& to,
+                              float fadeSeconds = 0.0f);
 
     NumberRise* clone() const override;
     void startWithTarget(cocos2d::Node* target) override;
+    void step(float dt) override;
     void update(float time) override;
 
 private:
     NumberRise() = default;
-    bool init(float delay, const cocos2d::Vec2& from, const cocos2d::Vec2& to);
+    bool init(float delay, const cocos2d::Vec2& from, const cocos2d::Vec2& to, float fadeSeconds);
+    // One step of the fade beside the rise, as ActionInterval::step runs FadeOut.
+    void stepSideFade(float dt);
 
     // The parts of the composed action, each as the engine would drive it.
     void updateBeforeRemove(float time);
@@ -35,6 +42,14 @@ private:
     float _delay = 0.0f;
     cocos2d::Vec2 _from;
     cocos2d::Vec2 _to;
+    float _fadeSeconds = 0.0f;
+
+    // The fade beside the rise: its duration, time and start opacity.
+    float _sideDuration = 0.0f;
+    float _sideElapsed = 0.0f;
+    bool _sideFirstTick = true;
+    bool _sideDone = true;
+    cocos2d::GLubyte _sideFrom = 0;
 
     // Where each sequence switches from its first part to its second, in
     // its own progress, as Sequence computes it from the parts' durations.
