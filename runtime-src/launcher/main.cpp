@@ -20,6 +20,7 @@
 #include "launcher/launchoptions.h"
 #include "launcher/processspawner.h"
 #include "launcher/screenshotrequest.h"
+#include "launcher/sessionbus.h"
 
 using namespace cocos2d;
 
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     // more main-thread CPU than the whole draw. Only the top's free space is
     // kept, and a frame needs it again at once.
     mallopt(M_TRIM_THRESHOLD, kHeapTopKeptBytes);
+    // Before any thread starts: it may change the environment.
+    SessionBus::preventAutolaunch();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (LaunchOptions::asksForHelp(args)) {
         std::fputs(LaunchOptions::usage(), stdout);

@@ -1,4 +1,7 @@
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include "launcher/launchoptions.h"
 #include "launcher/processspawner.h"
 #include "launcher/screenshotrequest.h"
+#include "launcher/sessionbus.h"
 #include "logcapture.h"
 #include "platform/fileutils.h"
 #include "tempdir.h"
@@ -473,4 +477,62 @@ TEST_F(LaunchConfigTest, ServiceAddressesFollowTheConfigFileAndDefaultToHttps)
         EXPECT_EQ(c.update, ServiceAddresses::getUpdateUrl());
     }
     ServiceAddresses::reset();
+}
+
+// Only where no session bus can be found does the launch point libdbus at an
+// unreachable one: the bus SDL would otherwise autolaunch by forking the client.
+TEST(SessionBusTest, AnUnreachableAddressOnlyWhereNoBusCanBeFound)
+{
+    const char* const kAddress = "DBUS_SESSION_BUS_ADDRESS";
+    const char* const kRuntime = "XDG_RUNTIME_DIR";
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::pair<bool, std::string>(value != nullptr, value ? value : "");
+    };
+    const auto savedAddress = saved(kAddress);
+    const auto savedRuntime = saved(kRuntime);
+    TempDir withBus;
+    TempDir::write(withBus / "bus", "");
+    TempDir withoutBus;
+
+    const struct {
+        const char* address; // null: unset
+        std::string runtime; // "": unset
+        bool changed;
+        const char* after;
+    } cases[] = {
+        {"unix:path=/run/user/1000/bus", withoutBus.path(), false, "unix:path=/run/user/1000/bus"},
+        {"", "", false, ""},
+        {nullptr, withBus.path(), false, nullptr},
+        {nullptr, withoutBus.path(), true, SessionBus::UNREACHABLE_ADDRESS},
+        {nullptr, "", true, SessionBus::UNREACHABLE_ADDRESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address ? c.address : "(unset)") + " / " + c.runtime);
+        if (c.address) {
+            setenv(kAddress, c.address, 1);
+        } else {
+            unsetenv(kAddress);
+        }
+        if (c.runtime.empty()) {
+            unsetenv(kRuntime);
+        } else {
+            setenv(kRuntime, c.runtime.c_str(), 1);
+        }
+        EXPECT_EQ(c.changed, SessionBus::preventAutolaunch());
+        const char* after = std::getenv(kAddress);
+        if (c.after) {
+            ASSERT_NE(nullptr, after);
+            EXPECT_STREQ(c.after, after);
+        } else {
+            EXPECT_EQ(nullptr, after);
+        }
+    }
+    for (const auto& [name, value] : {std::pair(kAddress, savedAddress), std::pair(kRuntime, savedRuntime)}) {
+        if (value.first) {
+            setenv(name, value.second.c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
 }
