@@ -121,7 +121,8 @@ int Application::run()
     view->retain();
     // The process ends with the loop: the Lua state is closed in the director's last purge.
     Director::getInstance()->setEndsScriptEngine(true);
-    int64_t lastFrame = Clock::nowMicros();
+    // The first frame is due at once: nothing was drawn yet to pace it after.
+    int64_t lastFrame = Clock::nowMicros() - static_cast<int64_t>(static_cast<double>(_animationInterval) * 1e6);
     while (true) {
         if (view->windowShouldClose()) {
             // Closed from outside: let the director clean up in one last loop.
