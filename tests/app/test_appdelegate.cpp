@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apptestsupport.h"
+#include "audio/audiomixer.h"
 #include "cocos2d.h"
 #include "core/appdelegate.h"
 #include "core/dispatchmsgnode.h"
@@ -194,6 +195,21 @@ TEST_F(LaunchHook, MissingMainNamesTheProjectFolderInOneLine)
     app->startGame();
     EXPECT_TRUE(log.contains("AppDelegate::startGame: no src/main.lua in the project folder " + project.path()));
     EXPECT_TRUE(log.contains("module 'src/main' not found"));
+}
+
+TEST_F(LaunchHook, TheAudioDeviceOpensAfterTheLaunchNotDuringIt)
+{
+    AppTempDir::write(project / "src/main.lua", "mainRan = true");
+    cocos2d::AudioMixer::destroyInstance();
+    ASSERT_TRUE(app->startGame());
+    // Opening it loads libraries under the dynamic loader's lock, which the
+    // launch's own lookups would wait for.
+    EXPECT_EQ(nullptr, cocos2d::AudioMixer::existing());
+    app->update(static_cast<float>(AppDelegate::AUDIO_OPEN_DEADLINE) * 0.75f);
+    EXPECT_EQ(nullptr, cocos2d::AudioMixer::existing()) << "no world was drawn and the deadline is not reached";
+    app->update(static_cast<float>(AppDelegate::AUDIO_OPEN_DEADLINE) * 0.5f);
+    EXPECT_NE(nullptr, cocos2d::AudioMixer::existing());
+    cocos2d::AudioMixer::destroyInstance();
 }
 
 } // namespace

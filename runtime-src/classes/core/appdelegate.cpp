@@ -13,7 +13,9 @@
 #include "bindings/manual/lua_utilex.h"
 #include "core/dispatchmsgnode.h"
 #include "core/systemutil.h"
+#include "net/netclient.h"
 #include "scripting/lua/luaengine.h"
+#include "world/pixesmap.h"
 
 using cocos2d::Director;
 
@@ -49,9 +51,9 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::startGame()
 {
-    // Loading the audio libraries and opening the device takes a good part of
-    // a second: done meanwhile, the first sound in play does not wait for it.
-    cocos2d::AudioMixer::openInBackground();
+    // The audio device opens later, in the background (see update).
+    _audioPending = true;
+    _sinceLaunch = 0.0;
     Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
 
     cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
@@ -104,8 +106,26 @@ void AppDelegate::setupGLContext()
     cocos2d::GLView::setGLContextAttrs(attrs);
 }
 
+void AppDelegate::openAudioWhenDue(float dt)
+{
+    if (!_audioPending) return;
+    _sinceLaunch += static_cast<double>(dt);
+    const PixesMap* map = NetClient::getInstance()->getMap();
+    // The map goes on its layer in the frame that first draws it.
+    const bool worldDrawn = map && map->Attached();
+    if (!worldDrawn && _sinceLaunch < AUDIO_OPEN_DEADLINE) return;
+    _audioPending = false;
+    // Loading the audio libraries and opening the device takes a good part of
+    // a second, so it is done in the background before the first sound of
+    // play needs it; but not during the launch: the loading holds the dynamic
+    // loader's lock, which the launch's own symbol lookups (the script
+    // loader's for every require, the GL driver's) would wait for.
+    cocos2d::AudioMixer::openInBackground();
+}
+
 void AppDelegate::update(float dt)
 {
+    openAudioWhenDue(dt);
     double& clock = *cacheClock;
     clock += static_cast<double>(dt);
 

@@ -44,8 +44,15 @@ public:
     void resumeApp() override;
     void setupGLContext() override;
 
+    // Frame time after the launch at which the audio device opens even on a
+    // screen without a world (see update).
+    static constexpr double AUDIO_OPEN_DEADLINE = 2.0;
+
     // Advances the cache clock, steps the HTTP task list and, once the clock
     // is more than 1.0 s past the last clean-up, runs the next clean-up.
+    // After a launch (startGame) it also starts opening the audio device in
+    // the background, once a frame of the world has been drawn or
+    // AUDIO_OPEN_DEADLINE seconds have passed, whichever comes first.
     void update(float dt);
 
     double getLastCleanupTime() const { return _lastCleanupTime; }
@@ -53,7 +60,12 @@ public:
     static int getCleanupTurn() { return s_cleanupTurn; }
 
 private:
+    void openAudioWhenDue(float dt);
+
     DispatchMsgNode* _msgNode = nullptr;
     double _lastCleanupTime = 0.0;
+    // Set by startGame, cleared once the audio device is opening.
+    bool _audioPending = false;
+    double _sinceLaunch = 0.0;
     static int s_cleanupTurn;
 };
