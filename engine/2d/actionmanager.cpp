@@ -235,7 +235,23 @@ void ActionManager::update(float dt)
     _updating = true;
     // Targets and actions that arrive during this pass wait for the next frame.
     const size_t elementCount = _elements.size();
+    // Elements, their action lists, actions and targets lie all over the
+    // heap: each level is asked for a few elements before it is used.
+    constexpr size_t kElementsAhead = 6;
+    constexpr size_t kListsAhead = 3;
+    constexpr size_t kActionsAhead = 1;
     for (size_t i = 0; i < elementCount; ++i) {
+        if (i + kElementsAhead < elementCount) __builtin_prefetch(_elements[i + kElementsAhead].get());
+        if (i + kListsAhead < elementCount) {
+            const Element* later = _elements[i + kListsAhead].get();
+            if (!later->actions.empty()) __builtin_prefetch(later->actions.data());
+            if (later->target) later->target->prefetch(Node::PREFETCH_FRONT);
+        }
+        if (i + kActionsAhead < elementCount) {
+            for (const Action* action : _elements[i + kActionsAhead]->actions) {
+                if (action) __builtin_prefetch(action);
+            }
+        }
         Element* element = _elements[i].get();
         if (element->paused || element->live == 0) continue;
         // The element holds the target until compact(), after this pass.

@@ -84,7 +84,11 @@ const int Label::MAX_OUTLINE_SIZE;
 
 // --- creation -------------------------------------------------------------------
 
-Label::Label() = default;
+Label::Label()
+{
+    setDrawBytes(&_fontAtlas, &_pages + 1);
+    _prefetchesDrawData = true;
+}
 
 Label::~Label()
 {
@@ -562,6 +566,17 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
                      static_cast<ssize_t>(range.count), transform, this);
         renderer->addCommand(&command);
     }
+}
+
+void Label::prefetchDrawData(int stage) const
+{
+    // The pages and enough of the quads for a name or a number; longer text waits.
+    constexpr size_t kMostQuadBytes = 32 * 64;
+    if (stage != 1) return;
+    if (!_pages.empty()) __builtin_prefetch(_pages.data());
+    const auto* first = reinterpret_cast<const char*>(_quads.data());
+    const size_t bytes = std::min(_quads.size() * sizeof(V3F_C4B_T2F_Quad), kMostQuadBytes);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
 }
 
 bool Label::drawsNothing() const

@@ -161,6 +161,7 @@ protected:
     ~Label() override;
 
     void updateColor() override;
+    void prefetchDrawData(int stage) const override;
 
 private:
     // Quads on one atlas page, gathered while laying out.
@@ -188,7 +189,17 @@ private:
     // life so.
     bool drawsNothing() const;
 
+    // What a draw reads, together (see setDrawBytes). Every quad sits in one
+    // block and the pages in another, both reached from the label itself: a
+    // frame draws thousands of labels, and each chain of blocks to follow is
+    // a wait for memory.
     FontAtlas* _fontAtlas = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _contentDirty = true;
+    bool _colorDirty = true;
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    std::vector<PageRange> _pages;
+
     TTFConfig _fontConfig;
     std::string _usedFontPath;
     std::string _bmFontPath;
@@ -199,7 +210,6 @@ private:
 
     Color4B _textColor = Color4B(255, 255, 255, 255);
     Color4B _outlineColor = Color4B(0, 0, 0, 255);
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 
     TextHAlignment _hAlignment = TextHAlignment::LEFT;
     TextVAlignment _vAlignment = TextVAlignment::TOP;
@@ -207,14 +217,7 @@ private:
     float _maxLineWidth = 0.0f;
     float _lineHeight = 0.0f;
 
-    bool _contentDirty = true;
-    bool _colorDirty = true;
     int _numLines = 0;
-    // Every quad in one block and the pages in another, both reached from
-    // the label itself: a frame draws thousands of labels, and each chain
-    // of blocks to follow is a wait for memory.
-    std::vector<V3F_C4B_T2F_Quad> _quads;
-    std::vector<PageRange> _pages;
 };
 
 } // namespace cocos2d

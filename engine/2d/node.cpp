@@ -32,17 +32,22 @@ void releaseAll(const std::vector<Node*>& nodes)
 }
 
 // The draw pass walks tens of thousands of nodes spread over the heap; without
-// loading ahead most of the walk waits for memory. A visit reads a node's
-// header, transforms and (for a sprite) its texture, quad and command: the
-// first twelve cache lines.
-constexpr int kVisitLines = 12;
-// Siblings loaded ahead of the one visited.
-constexpr ssize_t kVisitAhead = 4;
+// asking for them ahead most of the walk waits for memory. Every visit reads
+// a node's first five cache lines (order, flags, geometry, transforms,
+// program); a draw also reads the bytes the node marked (setDrawBytes) and
+// what they point to (prefetchDrawData).
+constexpr size_t kFrontBytes = 2 * 64;
+constexpr size_t kHeaderBytes = 5 * 64;
+// Children of the next siblings whose lines are asked for with their parent's.
+constexpr ssize_t kFirstChildren = 4;
+// Stages of prefetchAhead: the farthest sibling it asks for.
+constexpr ssize_t kVisitStages = 6;
 
-inline void prefetchForVisit(const Node* node)
+inline void prefetchRange(const void* first, size_t bytes)
 {
-    const char* bytes = reinterpret_cast<const char*>(node);
-    for (int line = 0; line < kVisitLines; ++line) __builtin_prefetch(bytes + line * 64);
+    const auto begin = reinterpret_cast<uintptr_t>(first) & ~uintptr_t(63);
+    const auto end = reinterpret_cast<uintptr_t>(first) + bytes;
+    for (uintptr_t line = begin; line < end; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 GLubyte modulate(GLubyte value, GLubyte by)
@@ -583,35 +588,71 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     }
     sortAllChildren();
-    for (ssize_t i = 0; i < _children.size() && i < kVisitAhead; ++i) prefetchForVisit(_children.at(i));
-    // Three stages ahead of the visit: a sibling's own lines, then its
-    // children list, then its first children's lines, each asked for once
-    // the stage before has had a visit's time to arrive.
-    auto ahead = [this](ssize_t i) {
-        const ssize_t count = _children.size();
-        if (i + kVisitAhead < count) prefetchForVisit(_children.at(i + kVisitAhead));
-        if (i + 2 < count) {
-            const Vector<Node*>& later = _children.at(i + 2)->_children;
-            if (!later.empty()) __builtin_prefetch(&*later.begin());
-        }
-        if (i + 1 < count) {
-            const Vector<Node*>& next = _children.at(i + 1)->_children;
-            const ssize_t n = std::min(next.size(), kVisitAhead);
-            for (ssize_t j = 0; j < n; ++j) prefetchForVisit(next.at(j));
-        }
-    };
+    for (ssize_t i = -kVisitStages; i < 0; ++i) prefetchAhead(i);
     ssize_t i = 0;
     for (; i < _children.size(); ++i) {
         Node* child = _children.at(i);
         if (child->_localZOrder >= 0) break;
-        ahead(i);
+        prefetchAhead(i);
         child->visit(renderer, _modelViewTransform, flags);
     }
     draw(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i) {
-        ahead(i);
+        prefetchAhead(i);
         _children.at(i)->visit(renderer, _modelViewTransform, flags);
     }
+}
+
+void Node::prefetchAhead(ssize_t i) const
+{
+    // A sibling's lines are asked for six visits ahead; each later stage reads
+    // what an earlier one asked for at least one visit before: the children
+    // list and marked bytes four ahead, the data those point to and the first
+    // children's lines three ahead, the next level of data and those
+    // children's marked bytes two ahead, their pointed-to data one ahead.
+    const ssize_t count = _children.size();
+    auto at = [&](ssize_t k) -> const Node* {
+        const ssize_t index = i + k;
+        return index >= 0 && index < count ? _children.at(index) : nullptr;
+    };
+    if (const Node* later = at(6)) prefetchRange(later, kHeaderBytes);
+    if (const Node* later = at(4)) {
+        if (!later->_children.empty()) __builtin_prefetch(&*later->_children.begin());
+        later->prefetch(PREFETCH_DRAWN);
+    }
+    auto firstChildren = [](const Node* node) { return std::min(node->_children.size(), kFirstChildren); };
+    if (const Node* later = at(3)) {
+        if (later->_prefetchesDrawData) later->prefetchDrawData(1);
+        for (ssize_t j = 0; j < firstChildren(later); ++j) prefetchRange(later->_children.at(j), kHeaderBytes);
+    }
+    if (const Node* later = at(2)) {
+        if (later->_prefetchesDrawData) later->prefetchDrawData(0);
+        for (ssize_t j = 0; j < firstChildren(later); ++j) later->_children.at(j)->prefetch(PREFETCH_DRAWN);
+    }
+    if (const Node* next = at(1)) {
+        for (ssize_t j = 0; j < firstChildren(next); ++j) {
+            const Node* child = next->_children.at(j);
+            if (child->_prefetchesDrawData) child->prefetchDrawData(1);
+        }
+    }
+}
+
+void Node::prefetch(int parts) const
+{
+    const auto* self = reinterpret_cast<const char*>(this);
+    if (parts & PREFETCH_FRONT) prefetchRange(self, kFrontBytes);
+    if (parts & PREFETCH_TRANSFORMS) prefetchRange(self + kFrontBytes, kHeaderBytes - kFrontBytes);
+    if ((parts & PREFETCH_DRAWN) && _drawBytesCount > 0) prefetchRange(self + _drawBytesOffset, _drawBytesCount);
+}
+
+void Node::prefetchDrawData(int stage) const { (void)stage; }
+
+void Node::setDrawBytes(const void* first, const void* end)
+{
+    const auto* self = reinterpret_cast<const char*>(this);
+    const auto* from = static_cast<const char*>(first);
+    _drawBytesOffset = static_cast<uint16_t>(from - self);
+    _drawBytesCount = static_cast<uint16_t>(static_cast<const char*>(end) - from);
 }
 
 void Node::setGLProgram(GLProgram* glProgram)

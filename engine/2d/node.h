@@ -183,6 +183,13 @@ public:
     void setScriptEventCallback(const std::function<void(int)>& callback) { _scriptEventCallback = callback; }
 
     // --- drawing ------------------------------------------------------------
+    // Asks for parts of the node ahead of a loop's use of them, for a loop
+    // over many nodes to call a few nodes ahead: PREFETCH_FRONT the first two
+    // cache lines (order, flags, geometry), PREFETCH_TRANSFORMS the
+    // transforms and program, PREFETCH_DRAWN the bytes a draw reads. The
+    // last reads the front lines, so it is best asked a node or two later.
+    enum PrefetchPart { PREFETCH_FRONT = 1, PREFETCH_TRANSFORMS = 2, PREFETCH_DRAWN = 4 };
+    void prefetch(int parts) const;
     // Sorts the children, visits those with z < 0, draws itself, then the rest.
     // An invisible node is skipped with its subtree.
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
@@ -265,6 +272,15 @@ protected:
     void updateCascadeColor();
     void disableCascadeColor();
 
+    // Asks for the data a draw reaches through the node's pointers: stage 1
+    // the first level, stage 0 (a sibling's visit later) the next. Called
+    // only when _prefetchesDrawData is set.
+    virtual void prefetchDrawData(int stage) const;
+    // Marks the node's own fields from `first` up to `end` (exclusive) as read by every draw.
+    void setDrawBytes(const void* first, const void* end);
+    // Asks for what the visits of the children after index i will read.
+    void prefetchAhead(ssize_t i) const;
+
     // Recomputes the model-view transform when this node or a parent moved.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     void insertChild(Node* child, int z);
@@ -272,7 +288,9 @@ protected:
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     void markTransformDirty();
 
-    // What every visit reads comes first, so a frame touches few cache lines per node.
+    // What every visit reads comes first, so a frame touches few cache lines
+    // per node: order, flags and geometry in the first two lines, the
+    // transforms in the next two, then the program.
     Node* _parent = nullptr;
     Vector<Node*> _children;
     int _localZOrder = 0;
@@ -281,24 +299,31 @@ protected:
     bool _transformUpdated = true;
     bool _contentSizeDirty = true;
     mutable bool _transformDirty = true;
+    bool _ignoreAnchorPointForPosition = false;
+    // What a draw reads beyond the node's first lines, for the parent's visit
+    // to ask for ahead: the bytes [_drawBytesOffset, + _drawBytesCount) of
+    // the node (a sprite's texture, quad and rectangle) and, when
+    // _prefetchesDrawData, what those point to (prefetchDrawData).
+    bool _prefetchesDrawData = false;
+    GLubyte _displayedOpacity = 255;
+    uint16_t _drawBytesOffset = 0;
+    uint16_t _drawBytesCount = 0;
     uint64_t _orderOfArrival = 0;
     float _globalZOrder = 0.0f;
-
     Vec2 _position;
-    Vec2 _anchorPoint;
     Vec2 _anchorPointInPoints;
-    bool _ignoreAnchorPointForPosition = false;
     Size _contentSize;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _rotation = 0.0f;
+    Color3B _displayedColor = Color3B(255, 255, 255);
 
     mutable Mat4 _transform;
     Mat4 _modelViewTransform;
+    GLProgram* _glProgram = nullptr;
 
-    GLubyte _displayedOpacity = 255;
+    Vec2 _anchorPoint;
     GLubyte _realOpacity = 255;
-    Color3B _displayedColor = Color3B(255, 255, 255);
     Color3B _realColor = Color3B(255, 255, 255);
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
@@ -307,7 +332,6 @@ protected:
     std::string _name;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
-    GLProgram* _glProgram = nullptr;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;

@@ -54,7 +54,11 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
 
 #undef QUENMAR_SPRITE_CREATE
 
-Sprite::Sprite() = default;
+Sprite::Sprite()
+{
+    // A draw reads the texture, blend function and quad, and the rectangle.
+    setDrawBytes(&_texture, &_rect + 1);
+}
 
 Sprite::~Sprite()
 {
@@ -313,8 +317,10 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _rect.size.height <= 0.0f) {
         return;
     }
-    _quadCommand.init(_globalZOrder, _texture, _glProgram, _blendFunc, &_quad, 1, transform, this);
-    renderer->addCommand(&_quadCommand);
+    // The renderer copies the command's quad at once, so it lives here, not in the node.
+    QuadCommand command;
+    command.init(_globalZOrder, _texture, _glProgram, _blendFunc, &_quad, 1, transform, this);
+    renderer->addCommand(&command);
 }
 
 std::string Sprite::getDescription() const

@@ -115,13 +115,13 @@ protected:
     void updateBlendFunc();
     void updateOffsetAndVertices();
 
+    // What a draw reads, together (see setDrawBytes).
     Texture2D* _texture = nullptr;
     SpriteFrame* _spriteFrame = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    QuadCommand _quadCommand;
     V3F_C4B_T2F_Quad _quad;
-
     Rect _rect;
+
     bool _rectRotated = false;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;

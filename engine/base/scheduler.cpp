@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "2d/node.h"
 #include "base/scriptenginemanager.h"
 
 namespace cocos2d {
@@ -19,7 +20,8 @@ Scheduler::~Scheduler()
 
 // --- per-frame updates ---------------------------------------------------------
 
-void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused)
+void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused,
+                                 PrefetchFunc prefetch)
 {
     if (!target || !callback) {
         log("Scheduler::schedulePerFrame: null target or callback");
@@ -39,6 +41,7 @@ void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, 
     }
     auto entry = std::make_unique<UpdateEntry>();
     entry->target = target;
+    entry->prefetch = prefetch;
     entry->callback = callback;
     entry->priority = priority;
     entry->order = _nextUpdateOrder++;
@@ -390,7 +393,23 @@ void Scheduler::update(float dt)
     if (_timeScale != 1.0f) dt *= _timeScale;
 
     // Per-frame updates. New entries wait in _pendingUpdates, so indexes hold.
+    // The entries and their targets lie all over the heap: each is asked for
+    // a few updates before it runs.
+    // Node targets: their first lines, then (reading those) their drawn bytes,
+    // where a sprite keeps what its update changes.
+    constexpr size_t kEntriesAhead = 12;
+    constexpr size_t kFrontsAhead = 8;
+    constexpr size_t kDrawnAhead = 4;
     for (size_t i = 0; i < _updates.size(); ++i) {
+        if (i + kEntriesAhead < _updates.size()) __builtin_prefetch(_updates[i + kEntriesAhead].get());
+        if (i + kFrontsAhead < _updates.size()) {
+            const UpdateEntry& later = *_updates[i + kFrontsAhead];
+            if (later.prefetch && !later.dead) later.prefetch(later.target, Node::PREFETCH_FRONT);
+        }
+        if (i + kDrawnAhead < _updates.size()) {
+            const UpdateEntry& later = *_updates[i + kDrawnAhead];
+            if (later.prefetch && !later.dead) later.prefetch(later.target, Node::PREFETCH_DRAWN);
+        }
         UpdateEntry& entry = *_updates[i];
         if (!entry.dead && !entry.paused) entry.callback(dt);
     }

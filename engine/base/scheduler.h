@@ -20,7 +20,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/ref.h"
@@ -59,15 +61,23 @@ public:
                   bool paused);
     void schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);
 
-    // Per-frame update calling target->update(dt).
+    // Per-frame update calling target->update(dt). A target with a
+    // prefetch(parts) (nodes) is asked for its lines a few updates ahead.
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused)
     {
-        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+        PrefetchFunc prefetch = nullptr;
+        if constexpr (HasPrefetch<T>::value) {
+            prefetch = [](const void* t, int parts) { static_cast<const T*>(t)->prefetch(parts); };
+        }
+        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused, prefetch);
     }
+    // Asks for parts of the target (the node prefetch parts).
+    using PrefetchFunc = void (*)(const void* target, int parts);
     // One per-frame callback per target; scheduling again for the same target
     // only changes its paused state (and its priority outside a frame).
-    void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
+    void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused,
+                          PrefetchFunc prefetch = nullptr);
 
     void unschedule(const std::string& key, void* target);
     void unschedule(SEL_SCHEDULE selector, Ref* target);
@@ -100,8 +110,14 @@ public:
     void removeAllFunctionsToBePerformedInCocosThread();
 
 private:
+    template <class T, class = void>
+    struct HasPrefetch : std::false_type {};
+    template <class T>
+    struct HasPrefetch<T, std::void_t<decltype(std::declval<const T&>().prefetch(0))>> : std::true_type {};
+
     struct UpdateEntry {
         void* target = nullptr;
+        PrefetchFunc prefetch = nullptr;
         ccSchedulerFunc callback;
         int priority = 0;
         uint64_t order = 0;

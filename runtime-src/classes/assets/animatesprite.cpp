@@ -37,7 +37,12 @@ AnimateSprite* AnimateSprite::create(const std::string& path, const std::string&
     return sprite;
 }
 
-AnimateSprite::AnimateSprite() = default;
+AnimateSprite::AnimateSprite()
+{
+    // The update's fields follow the drawn ones, so a loop over the sprites
+    // (the scheduler's, a visit) asks for both at once.
+    setDrawBytes(&_texture, &_clearPending + 1);
+}
 
 AnimateSprite::~AnimateSprite()
 {

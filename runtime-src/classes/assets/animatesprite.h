@@ -96,27 +96,29 @@ private:
     void raise(AnimateEventType type);
     void onLoaded(bool ok);
 
-    std::string _path;
-    std::string _loadPath;
-    std::string _key;
+    // What every update reads, next to the sprite's drawn fields (see the constructor).
     AnimateInfo* _info = nullptr;
-    int _requestId = 0;
+    float _elapsed = 0.0f;
+    float _frameInterval = 0.2f;
     int _currLoop = 0;
     int _currFrame = -1;
     int _totalCount = 0;
     int _loops = 2147483647;
-    float _frameInterval = 0.2f;
+    int _forcedFrame = -1;
+    int _dir = 0;
     bool _pauseLastFrame = false;
+    bool _clearPending = false;
+
     bool _updateCallback = false;
     bool _started = false;
     bool _scheduled = false;
-    bool _clearPending = false;
     bool _reentry = true;
+    int _requestId = 0;
     int _type = 0;
     int _id = 0;
-    int _dir = 0;
-    int _forcedFrame = -1;
-    float _elapsed = 0.0f;
+    std::string _path;
+    std::string _loadPath;
+    std::string _key;
     std::unique_ptr<cocos2d::Rect> _viewRect;
     Listener _listener;
 };

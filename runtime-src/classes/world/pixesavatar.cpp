@@ -654,6 +654,12 @@ void PixesAvatar::refreshNameLabel() { AvatarLabels::refreshNameLabel(*this); }
 void PixesAvatar::onRender(float)
 {
     PixesMap* map = NetClient::getInstance()->getMap();
+    // The parts' lines are asked for together: one by one, a crowd's render waits on each.
+    if (root) {
+        for (cocos2d::Node* child : root->getChildren()) {
+            child->prefetch(cocos2d::Node::PREFETCH_FRONT | cocos2d::Node::PREFETCH_TRANSFORMS);
+        }
+    }
     if (map && root && map->glProgram) {
         for (cocos2d::Node* child : root->getChildren()) child->setGLProgram(map->glProgram);
     }
