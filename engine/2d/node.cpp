@@ -124,11 +124,35 @@ void Node::reorderChild(Node* child, int localZOrder)
 void Node::sortAllChildren()
 {
     if (!_reorderChildDirty) return;
-    std::stable_sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+    _reorderChildDirty = false;
+    const auto before = [](const Node* a, const Node* b) {
         return a->_localZOrder < b->_localZOrder ||
                (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
-    });
-    _reorderChildDirty = false;
+    };
+    // A layer of walking characters re-sorts thousands of children every
+    // frame, of which a few moved a few places: an insertion sort does that in
+    // one pass. Both sorts are stable, so the order is the same; when the
+    // moves pass a budget the list was far from sorted and the merge sort
+    // takes over.
+    auto first = _children.begin();
+    const auto last = _children.end();
+    const ptrdiff_t budget = 4 * (last - first) + 16;
+    ptrdiff_t moves = 0;
+    for (auto it = first; it != last && it + 1 != last; ++it) {
+        Node* const next = *(it + 1);
+        if (!before(next, *it)) continue;
+        auto hole = it + 1;
+        while (hole != first && before(next, *(hole - 1)) && moves <= budget) {
+            *hole = *(hole - 1);
+            --hole;
+            ++moves;
+        }
+        *hole = next;
+        if (moves > budget) {
+            std::stable_sort(first, last, before);
+            return;
+        }
+    }
 }
 
 // --- geometry ----------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "world/ghostmanager.h"
 
+#include <algorithm>
+
 #include "core/deferreddelete.h"
 #include "core/luaeventlistener.h"
 #include "net/netclient.h"
@@ -88,17 +90,29 @@ void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* gho
     const uint64_t begun = ghostChanges;
     ++walks;
     uint64_t seen = begun;
-    for (auto it = ghosts.begin(); it != ghosts.end();) {
-        const int id = it->first;
-        if (seen == begun || !addedSince(id, begun)) fn(id, it->second.get());
+    for (size_t index = 0; index < ghosts.size();) {
+        const int id = ghosts[index].first;
+        if (seen == begun || !addedSince(id, begun)) fn(id, ghosts[index].second.get());
         if (ghostChanges == seen) {
-            ++it;
+            ++index;
             continue;
         }
         seen = ghostChanges;
-        it = ghosts.upper_bound(id);
+        index = size_t(upperBound(id) - ghosts.begin());
     }
     if (--walks == 0) addedDuringWalks.clear();
+}
+
+GhostManager::GhostTable::const_iterator GhostManager::lowerBound(int id) const
+{
+    return std::lower_bound(ghosts.begin(), ghosts.end(), id,
+                            [](const GhostEntry& entry, int key) { return entry.first < key; });
+}
+
+GhostManager::GhostTable::const_iterator GhostManager::upperBound(int id) const
+{
+    return std::upper_bound(ghosts.begin(), ghosts.end(), id,
+                            [](int key, const GhostEntry& entry) { return key < entry.first; });
 }
 
 bool GhostManager::addedSince(int id, uint64_t changes) const
@@ -135,7 +149,7 @@ void GhostManager::detach()
 
 bool GhostManager::wouldKeep(int id, NetGhost* ghost) const
 {
-    if (!ghost || ghosts.count(id)) return false;
+    if (!ghost || getPixesGhostByID(id)) return false;
     return typeOfRecord(ghost) != GHOST_TYPE_MAIN_PLAYER || !mainAvatar;
 }
 
@@ -157,7 +171,7 @@ void GhostManager::addPixesGhost(int id, NetGhost* ghost)
             return;
         }
     }
-    ghosts.emplace(id, std::move(made));
+    ghosts.emplace(lowerBound(id), id, std::move(made));
     ++ghostChanges;
     if (walks > 0) addedDuringWalks.emplace_back(id, ghostChanges);
     if (layer) added->attach(layer);
@@ -188,10 +202,10 @@ void GhostManager::applyHideFlags(PixesGhost* ghost)
 
 void GhostManager::remPixesGhost(int id)
 {
-    const auto it = ghosts.find(id);
-    if (it == ghosts.end()) return;
+    const auto it = lowerBound(id);
+    if (it == ghosts.end() || it->first != id) return;
     // Out of the table first: a detach that reaches the manager finds it gone.
-    std::unique_ptr<PixesGhost> ghost = std::move(it->second);
+    std::unique_ptr<PixesGhost> ghost = std::move(ghosts[size_t(it - ghosts.begin())].second);
     ghosts.erase(it);
     ++ghostChanges;
     if (ghost.get() == mainAvatar) mainAvatar = nullptr;
@@ -202,7 +216,7 @@ void GhostManager::remPixesGhost(int id)
 
 void GhostManager::remAllPixesGhost()
 {
-    std::map<int, std::unique_ptr<PixesGhost>> gone;
+    GhostTable gone;
     gone.swap(ghosts);
     ++ghostChanges;
     mainAvatar = nullptr;
@@ -213,8 +227,8 @@ void GhostManager::remAllPixesGhost()
 
 PixesGhost* GhostManager::getPixesGhostByID(int id) const
 {
-    const auto it = ghosts.find(id);
-    return it == ghosts.end() ? nullptr : it->second.get();
+    const auto it = lowerBound(id);
+    return it == ghosts.end() || it->first != id ? nullptr : it->second.get();
 }
 
 PixesAvatar* GhostManager::getPixesAvatarByID(int id) const

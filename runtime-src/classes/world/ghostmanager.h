@@ -163,8 +163,16 @@ private:
     // The touch passes; stops at the first hit when firstOnly.
     cocos2d::ValueVector touchedIds(const cocos2d::Vec2& point, int type, bool firstOnly);
 
+    using GhostEntry = std::pair<int, std::unique_ptr<PixesGhost>>;
+    using GhostTable = std::vector<GhostEntry>;
+    // The first entry whose id is not below (lower) or above (upper) id.
+    GhostTable::const_iterator lowerBound(int id) const;
+    GhostTable::const_iterator upperBound(int id) const;
+
     PixesMainAvatar* mainAvatar = nullptr;
-    std::map<int, std::unique_ptr<PixesGhost>> ghosts;
+    // Sorted by id: a crowd's look-ups and walks stay in a few cache lines
+    // instead of following tree nodes all over the heap.
+    GhostTable ghosts;
     // Counts additions and removals of ghosts, so a walk knows when its
     // iterator may be stale.
     uint64_t ghostChanges = 0;
