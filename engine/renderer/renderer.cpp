@@ -77,14 +77,14 @@ void Renderer::addCommand(QuadCommand* command)
     const auto count = static_cast<size_t>(command->getQuadCount());
     // The quads are written once, transformed, at the end of the frame's
     // vertices; the array keeps its capacity from frame to frame.
+    // Appended one by one: growing the array first would clear every quad
+    // only to overwrite it.
     const size_t first = _quads.size();
-    _quads.resize(first + count);
     const float* m = command->getModelView().m;
     const V3F_C4B_T2F_Quad* in = command->getQuads();
-    V3F_C4B_T2F_Quad* out = _quads.data() + first;
     Box box{0.0f, 0.0f, 0.0f, 0.0f};
     for (size_t i = 0; i < count; ++i) {
-        V3F_C4B_T2F_Quad& q = out[i];
+        V3F_C4B_T2F_Quad q;
         transformVertex(m, in[i].tl, q.tl);
         transformVertex(m, in[i].bl, q.bl);
         transformVertex(m, in[i].tr, q.tr);
@@ -94,6 +94,7 @@ void Renderer::addCommand(QuadCommand* command)
         box.add(q.bl.vertices);
         box.add(q.tr.vertices);
         box.add(q.br.vertices);
+        _quads.push_back(q);
     }
     const Rect worldBox(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
     if (!isVisibleInWorld(worldBox)) {
