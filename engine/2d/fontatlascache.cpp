@@ -64,6 +64,20 @@ void reportMissing(const std::string& fontFile, const char* why)
         fallbackFont().empty() ? "(none installed)" : fallbackFont().c_str());
 }
 
+// Font names found in this frame, and the lookup settings they were found
+// under. Main thread only.
+struct Resolved {
+    std::vector<std::string> searchPaths;
+    std::string root;
+    std::unordered_map<std::string, std::string> fullPaths;
+};
+
+Resolved& resolvedThisFrame()
+{
+    static Resolved resolved;
+    return resolved;
+}
+
 FontAtlas* cached(const std::string& key)
 {
     auto it = atlases().find(key);
@@ -88,10 +102,23 @@ std::string FontAtlasCache::resolveFontFile(const std::string& fontFile)
     if (fontFile.empty()) return std::string();
     FileUtils* files = FileUtils::getInstance();
     if (files->isAbsolutePath(fontFile)) return files->isFileExist(fontFile) ? fontFile : std::string();
-    // A relative name is found only as a regular file: no second look on
-    // disk (every floating number makes a label).
-    return files->fullPathForFilename(fontFile);
+    Resolved& resolved = resolvedThisFrame();
+    std::vector<std::string> searchPaths = files->getSearchPaths();
+    std::string root = files->getDefaultResourceRootPath();
+    if (searchPaths != resolved.searchPaths || root != resolved.root) {
+        resolved.fullPaths.clear();
+        resolved.searchPaths = std::move(searchPaths);
+        resolved.root = std::move(root);
+    } else if (auto it = resolved.fullPaths.find(fontFile); it != resolved.fullPaths.end()) {
+        return it->second;
+    }
+    // A relative name is found only as a regular file: no second look.
+    std::string fullPath = files->fullPathForFilename(fontFile);
+    if (!fullPath.empty()) resolved.fullPaths.emplace(fontFile, fullPath);
+    return fullPath;
 }
+
+void FontAtlasCache::frameEnded() { resolvedThisFrame().fullPaths.clear(); }
 
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& fontFile, float fontSize, int outlineSize,
                                            std::string* usedFontPath)
@@ -165,6 +192,7 @@ void FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)
 
 void FontAtlasCache::purgeCachedData()
 {
+    frameEnded();
     auto all = std::move(atlases());
     atlases().clear();
     for (auto& entry : all) entry.second.atlas->release();

@@ -37,7 +37,16 @@ public:
     static std::vector<std::string> getGlyphFallbackFontFiles();
 
     // Resolves a font file through the search paths; "" when it is missing.
+    // A name found is remembered until the frame ends (or the search paths
+    // or the resource root change): a fight makes dozens of number labels of
+    // one font a frame, and each look on disk is a system call. Names not
+    // found are looked up again every time, so a font downloaded meanwhile
+    // is found at once; one that appears ahead in the search paths, or goes
+    // away, is seen from the next frame on.
     static std::string resolveFontFile(const std::string& fontFile);
+    // Forgets the names resolved so far. The Director calls it at the end of
+    // every frame and when it goes.
+    static void frameEnded();
 
 private:
     FontAtlasCache() = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "2d/actionmanager.h"
+#include "2d/fontatlascache.h"
 #include "2d/scene.h"
 #include "2d/spriteframecache.h"
 #include "base/autoreleasepool.h"
@@ -376,6 +377,7 @@ void Director::drawScene()
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
     ++_totalFrames;
+    FontAtlasCache::frameEnded();
     if (_openGLView) _openGLView->swapBuffers();
 }
 
@@ -389,6 +391,7 @@ void Director::destroyTextureCache()
 
 void Director::purgeDirector()
 {
+    FontAtlasCache::frameEnded();
     Scene* running = _runningScene;
     if (running) {
         _runningScene = nullptr;

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "2d/fontatlascache.h"
 #include "2d/fontfnt.h"
 #include "2d/fontfreetype.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 #include "widgetfixture.h"
 
 using namespace cocos2d;
@@ -386,6 +389,49 @@ TEST_F(LabelTest, MissingBitmapFontGivesNull)
     testsupport::LogCapture capture;
     EXPECT_EQ(Label::createWithBMFont("fonts/nothere.fnt", "1"), nullptr);
     EXPECT_TRUE(capture.contains("fonts/nothere.fnt"));
+}
+
+TEST_F(LabelTest, AFontFoundInAFrameIsNotLookedUpAgainUntilTheFrameEndsOrThePathsChange)
+{
+    testsupport::TempFolder ahead("quenmar-font-ahead");
+    testsupport::TempFolder behind("quenmar-font-behind");
+    const std::string fnt = testsupport::readFile(widgettest::kData + "digits.fnt");
+    ASSERT_FALSE(fnt.empty());
+    for (const auto* folder : {&ahead, &behind}) {
+        testsupport::writeFile(*folder / "digits.png", testsupport::readFile(widgettest::kData + "digits.png"));
+    }
+    FileUtils* files = FileUtils::getInstance();
+    files->setSearchPaths({ahead.path(), behind.path()});
+
+    // Not found: asked again, so a font downloaded meanwhile is found at once.
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), "");
+    testsupport::writeFile(behind / "n.fnt", fnt);
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), behind / "n.fnt");
+
+    // Found: kept for the frame, looked up again in the next one.
+    testsupport::writeFile(ahead / "n.fnt", fnt);
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), behind / "n.fnt");
+    frame();
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), ahead / "n.fnt");
+
+    // A change of the search paths or the root counts at once.
+    files->setSearchPaths({behind.path()});
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), behind / "n.fnt");
+    const std::string root = files->getDefaultResourceRootPath();
+    files->setSearchPaths({"fonts-here/"});
+    testsupport::writeFile(ahead / "fonts-here/n.fnt", fnt);
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), "");
+    files->setDefaultResourceRootPath(ahead.path());
+    EXPECT_EQ(FontAtlasCache::resolveFontFile("n.fnt"), ahead / "fonts-here/n.fnt");
+    files->setDefaultResourceRootPath(root);
+
+    // A font that goes away is missed from the next frame on.
+    files->setSearchPaths({ahead.path(), behind.path()});
+    EXPECT_NE(Label::createWithBMFont("n.fnt", "1"), nullptr);
+    std::filesystem::remove(ahead / "n.fnt");
+    std::filesystem::remove(behind / "n.fnt");
+    frame();
+    EXPECT_EQ(Label::createWithBMFont("n.fnt", "1"), nullptr);
 }
 
 // --- the .fnt parser -------------------------------------------------------------------
