@@ -29,7 +29,7 @@ namespace {
 // Blocks from this size up are mapped on their own (see main).
 constexpr int kLargeBlockBytes = 256 * 1024;
 // Free memory at the top of the heap kept for reuse instead of handed back.
-constexpr int kHeapTopKeptBytes = 32 * 1024 * 1024;
+constexpr int kHeapTopKeptBytes = 8 * 1024 * 1024;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
