@@ -81,8 +81,15 @@ void GhostManager::setGhostFactory(GhostFactory factory) { ghostFactory = std::m
 
 void GhostManager::setSkillFactory(SkillFactory factory) { skillFactory = std::move(factory); }
 
-void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn)
+void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn, bool prefetchRender)
 {
+    // How many ghosts ahead each prefetchRender stage (3 to 0) is asked for,
+    // after the ghost's first line (with its virtual table) was.
+    static constexpr size_t kStageAhead[] = {2, 4, 6, 8};
+    static constexpr size_t kFirstLineAhead = 10;
+    // A smaller crowd stays in cache from frame to frame: asking costs more than it saves.
+    static constexpr size_t kPrefetchedCrowd = 256;
+    prefetchRender = prefetchRender && ghosts.size() >= kPrefetchedCrowd;
     // Runs every frame over every ghost: it follows the table's own order
     // with no copy of the ids and no look-up per ghost. A call that adds or
     // removes ghosts may leave the iterator stale: the walk then goes on from
@@ -92,6 +99,13 @@ void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* gho
     uint64_t seen = begun;
     for (size_t index = 0; index < ghosts.size();) {
         const int id = ghosts[index].first;
+        if (prefetchRender && index + kFirstLineAhead < ghosts.size()) {
+            __builtin_prefetch(ghosts[index + kFirstLineAhead].second.get());
+        }
+        for (int stage = 3; prefetchRender && stage >= 0; --stage) {
+            const size_t later = index + kStageAhead[stage];
+            if (later < ghosts.size()) ghosts[later].second->prefetchRender(stage);
+        }
         if (seen == begun || !addedSince(id, begun)) fn(id, ghosts[index].second.get());
         if (ghostChanges == seen) {
             ++index;
@@ -246,7 +260,7 @@ void GhostManager::onRender(bool full, float dt)
     if (!layer) return;
     if (full) {
         PixesAvatar::nameRebuiltThisFrame = false;
-        forEachGhost([dt](int, PixesGhost* ghost) { ghost->onRender(dt); });
+        forEachGhost([dt](int, PixesGhost* ghost) { ghost->onRender(dt); }, true);
     }
     // By index with removal: each sequencer present at the start is stepped once.
     for (size_t i = 0; i < skills.size();) {

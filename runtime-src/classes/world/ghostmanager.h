@@ -152,8 +152,9 @@ private:
     // Registers the frame-start listener with the current director's
     // dispatcher, moving it when the director was replaced (tests do that).
     void listenForFrameStart();
-    // Calls fn for each ghost present when the walk began and still present.
-    void forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn);
+    // Calls fn for each ghost present when the walk began and still present;
+    // with prefetchRender, asks the ghosts ahead for what their render reads.
+    void forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn, bool prefetchRender = false);
     // Whether ghost `id` was added during a running walk after the change
     // count was `changes`.
     bool addedSince(int id, uint64_t changes) const;

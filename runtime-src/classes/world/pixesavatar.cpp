@@ -651,6 +651,26 @@ void PixesAvatar::showLookShadow()
 
 void PixesAvatar::refreshNameLabel() { AvatarLabels::refreshNameLabel(*this); }
 
+void PixesAvatar::prefetchRender(int stage) const
+{
+    // The avatar, its root, the root's children list, then the children.
+    if (stage == 3) {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        for (size_t offset = 0; offset < sizeof(PixesAvatar); offset += 64) __builtin_prefetch(bytes + offset);
+        return;
+    }
+    if (!root) return;
+    if (stage == 2) {
+        root->prefetch(cocos2d::Node::PREFETCH_FRONT);
+    } else if (stage == 1) {
+        if (!root->getChildren().empty()) __builtin_prefetch(&*root->getChildren().begin());
+    } else {
+        for (const cocos2d::Node* child : root->getChildren()) {
+            child->prefetch(cocos2d::Node::PREFETCH_FRONT | cocos2d::Node::PREFETCH_TRANSFORMS);
+        }
+    }
+}
+
 void PixesAvatar::onRender(float)
 {
     PixesMap* map = NetClient::getInstance()->getMap();

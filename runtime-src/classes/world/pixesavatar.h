@@ -96,6 +96,7 @@ public:
     void updateName(bool show) override;
     void updateGuildName() override;
     void onRender(float dt) override;
+    void prefetchRender(int stage) const override;
 
     // Actions: the avatar takes ownership of what it is handed.
     virtual void pushAction(std::unique_ptr<ActionInfo> action);

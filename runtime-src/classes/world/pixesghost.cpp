@@ -51,3 +51,8 @@ cocos2d::Value PixesGhost::NetAttr(uint16_t id) const
 void PixesGhost::onRender(float) {}
 
 void PixesGhost::onUpdate(float) {}
+
+void PixesGhost::prefetchRender(int stage) const
+{
+    if (stage == 3) __builtin_prefetch(this);
+}

@@ -51,6 +51,11 @@ public:
     virtual cocos2d::Value NetAttr(uint16_t id) const;
     virtual void onRender(float dt);
     virtual void onUpdate(float dt);
+    // Asks for what onRender will read, for a walk over a crowd to call a few
+    // ghosts ahead: stage 3 the ghost's own fields, each lower stage what the
+    // stage above asked for points to (a stage reads what the one above
+    // asked for, so the walk calls it a ghost or two later).
+    virtual void prefetchRender(int stage) const;
 
     bool isAttached() const { return attached; }
     // Taken out of its manager: detached, found by no query, freed when the
