@@ -240,14 +240,17 @@ void ActionManager::update(float dt)
     constexpr size_t kElementsAhead = 6;
     constexpr size_t kListsAhead = 3;
     constexpr size_t kActionsAhead = 1;
+    // Fewer elements than this stay in cache from frame to frame.
+    constexpr size_t kPrefetchedElements = 256;
+    const bool ahead = elementCount >= kPrefetchedElements;
     for (size_t i = 0; i < elementCount; ++i) {
-        if (i + kElementsAhead < elementCount) __builtin_prefetch(_elements[i + kElementsAhead].get());
-        if (i + kListsAhead < elementCount) {
+        if (ahead && i + kElementsAhead < elementCount) __builtin_prefetch(_elements[i + kElementsAhead].get());
+        if (ahead && i + kListsAhead < elementCount) {
             const Element* later = _elements[i + kListsAhead].get();
             if (!later->actions.empty()) __builtin_prefetch(later->actions.data());
             if (later->target) later->target->prefetch(Node::PREFETCH_FRONT);
         }
-        if (i + kActionsAhead < elementCount) {
+        if (ahead && i + kActionsAhead < elementCount) {
             for (const Action* action : _elements[i + kActionsAhead]->actions) {
                 if (action) __builtin_prefetch(action);
             }

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/scheduler.h"
 #include "renderer/glprogram.h"
+#include "renderer/renderer.h"
 
 namespace cocos2d {
 
@@ -42,6 +43,11 @@ constexpr size_t kHeaderBytes = 5 * 64;
 constexpr ssize_t kFirstChildren = 4;
 // Stages of prefetchAhead: the farthest sibling it asks for.
 constexpr ssize_t kVisitStages = 6;
+// A frame that drew fewer commands than this kept its nodes in cache for the
+// next one, where asking ahead only costs; a scene's visit sets the switch
+// for the next frame.
+constexpr size_t kPrefetchedCommands = 2000;
+bool g_prefetchVisits = false;
 
 inline void prefetchRange(const void* first, size_t bytes)
 {
@@ -612,19 +618,21 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     }
     sortAllChildren();
-    for (ssize_t i = -kVisitStages; i < 0; ++i) prefetchAhead(i);
+    const bool ahead = g_prefetchVisits;
+    for (ssize_t i = -kVisitStages; ahead && i < 0; ++i) prefetchAhead(i);
     ssize_t i = 0;
     for (; i < _children.size(); ++i) {
         Node* child = _children.at(i);
         if (child->_localZOrder >= 0) break;
-        prefetchAhead(i);
+        if (ahead) prefetchAhead(i);
         child->visit(renderer, _modelViewTransform, flags);
     }
     draw(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i) {
-        prefetchAhead(i);
+        if (ahead) prefetchAhead(i);
         _children.at(i)->visit(renderer, _modelViewTransform, flags);
     }
+    if (!_parent && renderer) g_prefetchVisits = renderer->getCommandCount() >= kPrefetchedCommands;
 }
 
 void Node::prefetchAhead(ssize_t i) const

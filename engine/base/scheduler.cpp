@@ -397,16 +397,20 @@ void Scheduler::update(float dt)
     // a few updates before it runs.
     // Node targets: their first lines, then (reading those) their drawn bytes,
     // where a sprite keeps what its update changes.
+    // Fewer entries than kPrefetchedEntries stay in cache from frame to
+    // frame, and asking ahead would only cost.
     constexpr size_t kEntriesAhead = 12;
     constexpr size_t kFrontsAhead = 8;
     constexpr size_t kDrawnAhead = 4;
+    constexpr size_t kPrefetchedEntries = 2000;
+    const bool ahead = _updates.size() >= kPrefetchedEntries;
     for (size_t i = 0; i < _updates.size(); ++i) {
-        if (i + kEntriesAhead < _updates.size()) __builtin_prefetch(_updates[i + kEntriesAhead].get());
-        if (i + kFrontsAhead < _updates.size()) {
+        if (ahead && i + kEntriesAhead < _updates.size()) __builtin_prefetch(_updates[i + kEntriesAhead].get());
+        if (ahead && i + kFrontsAhead < _updates.size()) {
             const UpdateEntry& later = *_updates[i + kFrontsAhead];
             if (later.prefetch && !later.dead) later.prefetch(later.target, Node::PREFETCH_FRONT);
         }
-        if (i + kDrawnAhead < _updates.size()) {
+        if (ahead && i + kDrawnAhead < _updates.size()) {
             const UpdateEntry& later = *_updates[i + kDrawnAhead];
             if (later.prefetch && !later.dead) later.prefetch(later.target, Node::PREFETCH_DRAWN);
         }

@@ -674,12 +674,6 @@ void PixesAvatar::prefetchRender(int stage) const
 void PixesAvatar::onRender(float)
 {
     PixesMap* map = NetClient::getInstance()->getMap();
-    // The parts' lines are asked for together: one by one, a crowd's render waits on each.
-    if (root) {
-        for (cocos2d::Node* child : root->getChildren()) {
-            child->prefetch(cocos2d::Node::PREFETCH_FRONT | cocos2d::Node::PREFETCH_TRANSFORMS);
-        }
-    }
     if (map && root && map->glProgram) {
         for (cocos2d::Node* child : root->getChildren()) child->setGLProgram(map->glProgram);
     }
