@@ -8,6 +8,7 @@
 #include "2d/fontatlascache.h"
 #include "base/ccmacros.h"
 #include "base/log.h"
+#include "base/prefetch.h"
 #include "renderer/glprogram.h"
 #include "renderer/glprogramcache.h"
 #include "renderer/renderer.h"
@@ -574,9 +575,7 @@ void Label::prefetchDrawData(int stage) const
     constexpr size_t kMostQuadBytes = 32 * 64;
     if (stage != 1) return;
     if (!_pages.empty()) __builtin_prefetch(_pages.data());
-    const auto* first = reinterpret_cast<const char*>(_quads.data());
-    const size_t bytes = std::min(_quads.size() * sizeof(V3F_C4B_T2F_Quad), kMostQuadBytes);
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+    prefetchRange(_quads.data(), std::min(_quads.size() * sizeof(V3F_C4B_T2F_Quad), kMostQuadBytes));
 }
 
 bool Label::drawsNothing() const

@@ -10,6 +10,7 @@
 #include "base/director.h"
 #include "base/eventdispatcher.h"
 #include "base/log.h"
+#include "base/prefetch.h"
 #include "base/scheduler.h"
 #include "renderer/glprogram.h"
 #include "renderer/renderer.h"
@@ -48,13 +49,6 @@ constexpr ssize_t kVisitStages = 6;
 // for the next frame.
 constexpr size_t kPrefetchedCommands = 2000;
 bool g_prefetchVisits = false;
-
-inline void prefetchRange(const void* first, size_t bytes)
-{
-    const auto begin = reinterpret_cast<uintptr_t>(first) & ~uintptr_t(63);
-    const auto end = reinterpret_cast<uintptr_t>(first) + bytes;
-    for (uintptr_t line = begin; line < end; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
-}
 
 GLubyte modulate(GLubyte value, GLubyte by)
 {

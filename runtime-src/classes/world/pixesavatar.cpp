@@ -6,6 +6,7 @@
 #include "assets/animateinfo.h"
 #include "assets/animateinfocache.h"
 #include "assets/binmanager.h"
+#include "base/prefetch.h"
 #include "core/luaeventlistener.h"
 #include "core/systemutil.h"
 #include "net/netclient.h"
@@ -655,8 +656,7 @@ void PixesAvatar::prefetchRender(int stage) const
 {
     // The avatar, its root, the root's children list, then the children.
     if (stage == 3) {
-        const auto* bytes = reinterpret_cast<const char*>(this);
-        for (size_t offset = 0; offset < sizeof(PixesAvatar); offset += 64) __builtin_prefetch(bytes + offset);
+        cocos2d::prefetchRange(this, sizeof(PixesAvatar));
         return;
     }
     if (!root) return;
