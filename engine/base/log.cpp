@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/vformat.h"
+
 namespace cocos2d {
 
 namespace {
@@ -24,25 +26,13 @@ LogState& state()
 
 void log(const char* format, ...)
 {
-    char small[1024];
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof(small), format, args);
+    bool failed = false;
+    std::string line = vformat(format, args, &failed);
     va_end(args);
-    std::string line;
-    if (n < 0) {
-        line = format;
-    } else if (static_cast<size_t>(n) < sizeof(small)) {
-        line.assign(small, static_cast<size_t>(n));
-    } else {
-        line.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(&line[0], line.size(), format, copy);
-        line.resize(static_cast<size_t>(n));
-    }
-    va_end(copy);
-    Log::write(line);
+    // A format that cannot be applied is still worth a line: the format itself.
+    Log::write(failed ? std::string(format) : line);
 }
 
 int Log::addSink(Sink sink)

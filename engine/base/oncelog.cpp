@@ -1,12 +1,11 @@
 #include "base/oncelog.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <mutex>
 #include <unordered_set>
-#include <vector>
 
 #include "base/log.h"
+#include "base/vformat.h"
 
 namespace cocos2d {
 
@@ -20,14 +19,9 @@ bool OnceLog::log(const std::string& key, const char* format, ...)
     }
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> text(length > 0 ? size_t(length) + 1 : 1, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+    const std::string text = vformat(format, args);
     va_end(args);
-    Log::write(text.data());
+    Log::write(text);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/log.h"
+#include "base/vformat.h"
 
 namespace cocos2d {
 
@@ -158,20 +159,8 @@ std::string format(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof(small), format, args);
+    std::string out = vformat(format, args);
     va_end(args);
-    std::string out;
-    if (n > 0 && static_cast<size_t>(n) < sizeof(small)) {
-        out.assign(small, static_cast<size_t>(n));
-    } else if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(&out[0], out.size(), format, copy);
-        out.resize(static_cast<size_t>(n));
-    }
-    va_end(copy);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/oncelog.h"
 #include "cocos2d.h"
 #include "logcapture.h"
 
@@ -64,6 +65,23 @@ TEST(StringUtils, Format)
     EXPECT_EQ(StringUtils::format("%d-%s", 7, "x"), "7-x");
     std::string longText(2000, 'q');
     EXPECT_EQ(StringUtils::format("%s!", longText.c_str()), longText + "!");
+}
+
+// format, log and OnceLog share one formatter: texts up to, at and past its
+// stack buffer come out whole and alike.
+TEST(StringUtils, FormatLogAndOnceLogKeepEveryLength)
+{
+    for (size_t length : {size_t(0), size_t(1), size_t(1022), size_t(1023), size_t(1024), size_t(5000)}) {
+        const std::string text(length, 'w');
+        testsupport::LogCapture capture;
+        EXPECT_EQ(StringUtils::format("%s", text.c_str()), text) << length;
+        log("%s", text.c_str());
+        OnceLog::log("format length " + std::to_string(length), "%s", text.c_str());
+        const std::vector<std::string> lines = capture.lines();
+        ASSERT_EQ(lines.size(), 2u) << length;
+        EXPECT_EQ(lines[0], text) << length;
+        EXPECT_EQ(lines[1], text) << length;
+    }
 }
 
 TEST(StringUtils, GeometryTexts)

@@ -12,6 +12,7 @@
 #include <sys/time.h>
 
 #include "base/stringutils.h"
+#include "base/vformat.h"
 #include "core/utilex.h"
 #include "launcher/desktopshell.h"
 #include "launcher/launchconfigfile.h"
@@ -303,16 +304,7 @@ void SystemUtil::printConsole(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(length));
-    }
+    const std::string text = cocos2d::vformat(format, args);
     va_end(args);
     const std::string out = toConsoleEncoding(text, consoleLocale());
     std::fwrite(out.data(), 1, out.size(), stdout);
