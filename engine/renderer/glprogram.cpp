@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "renderer/programbinarycache.h"
 #include "renderer/renderer.h"
 
 namespace cocos2d {
@@ -199,7 +200,9 @@ void GLProgram::releaseGL()
     _builtLookup = TextureLookup::AUTO;
 }
 
-unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lookup, int samplers, Build& out)
+// Compiles both shaders and links them with the engine's attribute slots; 0
+// (and a log line) when either does not compile or they do not link.
+unsigned int GLProgram::compileAndLink(const std::string& fragmentSource) const
 {
     GLuint vertex = compileShader(GL_VERTEX_SHADER, _vertexSource, "vertex");
     GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, fragmentSource, "fragment") : 0;
@@ -214,6 +217,7 @@ unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lo
     glBindAttribLocation(program, VERTEX_ATTRIB_COLOR, ATTRIBUTE_NAME_COLOR);
     glBindAttribLocation(program, VERTEX_ATTRIB_TEX_COORD, ATTRIBUTE_NAME_TEX_COORD);
     glBindAttribLocation(program, VERTEX_ATTRIB_TEX_SLOT, ATTRIBUTE_NAME_TEX_SLOT);
+    if (ProgramBinaryCache::isSupported()) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
@@ -227,6 +231,26 @@ unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lo
         log("GLProgram::build: program %s does not link: %s", _name.c_str(), info.data());
         glDeleteProgram(program);
         return 0;
+    }
+    return program;
+}
+
+unsigned int GLProgram::link(const std::string& fragmentSource, TextureLookup lookup, int samplers, Build& out)
+{
+    // Everything that decides the linked program, for the binary cache.
+    std::string sources;
+    for (const auto& [slot, name] : {std::pair<int, const char*>{VERTEX_ATTRIB_POSITION, ATTRIBUTE_NAME_POSITION},
+                                     {VERTEX_ATTRIB_COLOR, ATTRIBUTE_NAME_COLOR},
+                                     {VERTEX_ATTRIB_TEX_COORD, ATTRIBUTE_NAME_TEX_COORD},
+                                     {VERTEX_ATTRIB_TEX_SLOT, ATTRIBUTE_NAME_TEX_SLOT}}) {
+        sources += std::string(name) + "=" + std::to_string(slot) + " ";
+    }
+    sources += '\0' + _vertexSource + '\0' + fragmentSource;
+    GLuint program = ProgramBinaryCache::load(sources);
+    if (program == 0) {
+        program = compileAndLink(fragmentSource);
+        if (program == 0) return 0;
+        ProgramBinaryCache::store(program, sources);
     }
     out = Build();
     out.program = program;

@@ -149,6 +149,7 @@ private:
         if (_textureSlots <= 1 || textureCount != 1 || _builds[FORM_ONE_SLOT].program == 0) return FORM_ALL_SLOTS;
         return FORM_ONE_SLOT;
     }
+    unsigned int compileAndLink(const std::string& fragment) const;
     unsigned int link(const std::string& fragment, TextureLookup lookup, int samplers, Build& build);
 
     bool isBuiltForCurrentContext(const void* context) const;
