@@ -1,7 +1,5 @@
 #include "network/downloadercurl.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "network/curllibrary.h"
 
 namespace cocos2d {
 namespace network {
@@ -55,7 +54,7 @@ struct DownloaderCurl::Transfer {
     int64_t expected() const
     {
         curl_off_t length = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        CurlLibrary::api().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         return length > 0 ? static_cast<int64_t>(length) : 0;
     }
 
@@ -124,7 +123,7 @@ DownloaderCurl::DownloaderCurl(const DownloaderHints& hints, Listener listener)
 {
     initLibrary();
     if (_hints.countOfMaxProcessingTasks == 0) _hints.countOfMaxProcessingTasks = 1;
-    _multi = curl_multi_init();
+    _multi = CurlLibrary::api().multi_init();
     if (!_multi) {
         log("DownloaderCurl::DownloaderCurl: curl_multi_init failed; downloads will fail");
         return;
@@ -138,30 +137,23 @@ DownloaderCurl::~DownloaderCurl()
         std::lock_guard<std::mutex> lock(_mutex);
         _stop = true;
     }
-    if (_multi) curl_multi_wakeup(_multi);
+    if (_multi) CurlLibrary::api().multi_wakeup(_multi);
     if (_thread.joinable()) _thread.join();
-    if (_multi) curl_multi_cleanup(_multi);
+    if (_multi) CurlLibrary::api().multi_cleanup(_multi);
 }
 
-bool DownloaderCurl::initLibrary()
-{
-    static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (globalInit != CURLE_OK) {
-        log("DownloaderCurl::initLibrary: curl_global_init failed: %s", curl_easy_strerror(globalInit));
-    }
-    return globalInit == CURLE_OK;
-}
+bool DownloaderCurl::initLibrary() { return CurlLibrary::isAvailable(); }
 
 void DownloaderCurl::applyCommonOptions(void* easyHandle)
 {
     CURL* easy = static_cast<CURL*>(easyHandle);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 }
 
 void DownloaderCurl::add(TaskPtr task)
@@ -176,7 +168,7 @@ void DownloaderCurl::add(TaskPtr task)
         std::lock_guard<std::mutex> lock(_mutex);
         _waiting.push_back(std::move(task));
     }
-    curl_multi_wakeup(_multi);
+    CurlLibrary::api().multi_wakeup(_multi);
 }
 
 void DownloaderCurl::run()
@@ -194,17 +186,17 @@ void DownloaderCurl::run()
         for (const auto& task : starting) start(task);
 
         int running = 0;
-        curl_multi_perform(_multi, &running);
+        CurlLibrary::api().multi_perform(_multi, &running);
         bool finishedAny = false;
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(_multi, &left)) {
+        while (CURLMsg* message = CurlLibrary::api().multi_info_read(_multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             finish(message->easy_handle, message->data.result);
             finishedAny = true;
         }
         // A freed slot goes to the next waiting task before sleeping.
         if (finishedAny) continue;
-        curl_multi_poll(_multi, nullptr, 0, kIdleWaitMs, nullptr);
+        CurlLibrary::api().multi_poll(_multi, nullptr, 0, kIdleWaitMs, nullptr);
     }
     abandonAll();
 }
@@ -221,7 +213,7 @@ void DownloaderCurl::start(const TaskPtr& task)
         if (_listener.error) _listener.error(task, DownloadTask::ERROR_FILE_OP_FAILED, 0, text);
         return;
     }
-    CURL* easy = curl_easy_init();
+    CURL* easy = CurlLibrary::api().easy_init();
     if (!easy) {
         std::fclose(transfer->file);
         std::remove(transfer->tempPath.c_str());
@@ -230,40 +222,40 @@ void DownloaderCurl::start(const TaskPtr& task)
     }
     transfer->easy = easy;
     long timeout = static_cast<long>(_hints.timeoutInSeconds);
-    curl_easy_setopt(easy, CURLOPT_URL, task->requestURL.c_str());
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_URL, task->requestURL.c_str());
     applyCommonOptions(easy);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // The time-out bounds connecting and every silence, not the transfer:
     // a large archive over a slow line must still arrive. The silence is
     // measured in watch(), which libcurl calls at every step of the loop,
     // the connect included; its own low-speed limit and connect time-out
     // would count a pause of this process as silence, so the first is not
     // set and the second is only a distant backstop.
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout * kConnectBackstopFactor);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout * kConnectBackstopFactor);
     transfer->stallLimit = std::chrono::seconds(_hints.timeoutInSeconds);
     transfer->maxBody = _hints.maxBodyBytes;
     // An announced length past the limit fails before any byte is written.
     if (_hints.maxBodyBytes > 0) {
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_hints.maxBodyBytes));
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_hints.maxBodyBytes));
     }
     transfer->heard();
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watch);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    CURLMcode added = curl_multi_add_handle(_multi, easy);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watch);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    CurlLibrary::api().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    CURLMcode added = CurlLibrary::api().multi_add_handle(_multi, easy);
     if (added != CURLM_OK) {
-        curl_easy_cleanup(easy);
+        CurlLibrary::api().easy_cleanup(easy);
         std::fclose(transfer->file);
         std::remove(transfer->tempPath.c_str());
         if (_listener.error) {
             _listener.error(task, DownloadTask::ERROR_IMPL_INTERNAL, static_cast<int>(added),
-                            curl_multi_strerror(added));
+                            CurlLibrary::api().multi_strerror(added));
         }
         return;
     }
@@ -278,11 +270,11 @@ void DownloaderCurl::finish(void* easyHandle, int resultCode)
     if (found == _active.end()) return;
     std::unique_ptr<Transfer> transfer = std::move(*found);
     _active.erase(found);
-    curl_multi_remove_handle(_multi, easy);
+    CurlLibrary::api().multi_remove_handle(_multi, easy);
 
     auto result = static_cast<CURLcode>(resultCode);
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    CurlLibrary::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // Buffered bytes reach the disk only here, so a full disk may show up only now.
     bool flushed = std::fflush(transfer->file) == 0;
     int flushErrno = errno;
@@ -314,12 +306,12 @@ void DownloaderCurl::finish(void* easyHandle, int resultCode)
     } else if (result != CURLE_OK) {
         code = DownloadTask::ERROR_IMPL_INTERNAL;
         internal = static_cast<int>(result);
-        text = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
+        text = transfer->errorText[0] ? transfer->errorText : CurlLibrary::api().easy_strerror(result);
     } else if (std::rename(transfer->tempPath.c_str(), transfer->task->storagePath.c_str()) != 0) {
         code = DownloadTask::ERROR_FILE_OP_FAILED;
         text = "cannot rename " + transfer->tempPath + ": " + std::strerror(errno);
     }
-    curl_easy_cleanup(easy);
+    CurlLibrary::api().easy_cleanup(easy);
 
     if (code != DownloadTask::ERROR_NO_ERROR) {
         std::remove(transfer->tempPath.c_str());
@@ -336,8 +328,8 @@ void DownloaderCurl::finish(void* easyHandle, int resultCode)
 void DownloaderCurl::abandonAll()
 {
     for (auto& transfer : _active) {
-        curl_multi_remove_handle(_multi, transfer->easy);
-        curl_easy_cleanup(transfer->easy);
+        CurlLibrary::api().multi_remove_handle(_multi, transfer->easy);
+        CurlLibrary::api().easy_cleanup(transfer->easy);
         std::fclose(transfer->file);
         std::remove(transfer->tempPath.c_str());
     }

@@ -1,7 +1,5 @@
 #include "network/xmlhttprequest.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -11,6 +9,7 @@
 #include "base/director.h"
 #include "base/log.h"
 #include "base/scheduler.h"
+#include "network/curllibrary.h"
 #include "network/downloadercurl.h"
 #include "network/httpresponsereader.h"
 
@@ -56,38 +55,38 @@ struct XMLHttpRequest::Exchange {
 
     void perform()
     {
-        CURL* easy = curl_easy_init();
+        CURL* easy = CurlLibrary::api().easy_init();
         if (!easy) {
             result = CURLE_FAILED_INIT;
             return;
         }
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_URL, url.c_str());
         DownloaderCurl::applyCommonOptions(easy);
         if (method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            CurlLibrary::api().easy_setopt(easy, CURLOPT_POST, 1L);
         } else if (method != "GET") {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            CurlLibrary::api().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         if (method != "GET") {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+            CurlLibrary::api().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            CurlLibrary::api().easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
         }
         curl_slist* list = nullptr;
-        for (const auto& line : headerLines) list = curl_slist_append(list, line.c_str());
-        if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-        if (timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::watch);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::header);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::write);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-        result = curl_easy_perform(easy);
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(list);
+        for (const auto& line : headerLines) list = CurlLibrary::api().slist_append(list, line.c_str());
+        if (list) CurlLibrary::api().easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        if (timeoutMs > 0) CurlLibrary::api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::watch);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::header);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::write);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        CurlLibrary::api().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        result = CurlLibrary::api().easy_perform(easy);
+        CurlLibrary::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        CurlLibrary::api().easy_cleanup(easy);
+        CurlLibrary::api().slist_free_all(list);
     }
 };
 
@@ -308,7 +307,7 @@ void XMLHttpRequest::finish(Exchange* exchange)
             resetResponse();
         } else {
             log("XMLHttpRequest::send: %s %s failed: %s", done->method.c_str(), done->url.c_str(),
-                done->errorText[0] ? done->errorText : curl_easy_strerror(done->result));
+                done->errorText[0] ? done->errorText : CurlLibrary::api().easy_strerror(done->result));
             resetResponse();
         }
         _readyState = ReadyState::DONE;

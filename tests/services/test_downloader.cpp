@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,8 +16,10 @@
 
 #include "frameloop.h"
 #include "fulldevice.h"
+#include "logcapture.h"
 #include "loopbackgame/blackholelistener.h"
 #include "loopbackhttp/httpserver.h"
+#include "network/curllibrary.h"
 #include "network/downloader.h"
 #include "patientdownloads.h"
 #include "tempfolder.h"
@@ -352,6 +355,46 @@ TEST_F(DownloaderTest, AWriteFailureIsAnErrorNeverASuccess)
         EXPECT_FALSE(services::fileExists(target.file(std::string(name) + ".temp"))) << name;
     }
     EXPECT_EQ(access("/dev/full", W_OK), 0) << "only the link is removed";
+}
+
+bool curlMapped()
+{
+    void* handle = ::dlopen(cocos2d::CurlLibrary::soname().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+// Taken before main, when every library the program links is loaded.
+const bool kCurlMappedAtStart = curlMapped();
+
+// libcurl is opened by the first transfer, not with the program. Without it
+// a transfer ends in the error callback and the log names the library; with
+// it back the next downloader works.
+TEST_F(DownloaderTest, LibcurlOpensAtTheFirstTransferAndWithoutItTransfersFail)
+{
+    EXPECT_FALSE(kCurlMappedAtStart) << "linked, not loaded on demand";
+    services::writeFile(served.file("file"), "content");
+    {
+        testsupport::LogCapture log;
+        cocos2d::CurlLibrary::useSoname("libquenmar-no-such-curl.so.4");
+        auto downloader = makeDownloader();
+        Recorder recorder(*downloader);
+        downloader->createDownloadFileTask(server.url("/file"), target.file("lost"), "lost");
+        ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 1; }));
+        EXPECT_EQ(recorder.outcomes["lost"].errors, 1);
+        EXPECT_EQ(recorder.outcomes["lost"].errorCode, DownloadTask::ERROR_IMPL_INTERNAL);
+        EXPECT_FALSE(services::fileExists(target.file("lost")));
+        EXPECT_TRUE(log.contains("cannot load libquenmar-no-such-curl.so.4")) << "the log names the library";
+        EXPECT_FALSE(cocos2d::CurlLibrary::isAvailable());
+    }
+    cocos2d::CurlLibrary::useSoname("");
+    auto downloader = makeDownloader();
+    Recorder recorder(*downloader);
+    downloader->createDownloadFileTask(server.url("/file"), target.file("found"), "found");
+    ASSERT_TRUE(services::stepUntil([&] { return recorder.finishedCount() == 1; }));
+    EXPECT_EQ(recorder.outcomes["found"].successes, 1) << recorder.outcomes["found"].errorText;
+    EXPECT_EQ(services::readFile(target.file("found")), "content");
+    EXPECT_TRUE(curlMapped());
 }
 
 TEST_F(DownloaderTest, EmptyArgumentsAndUnwritablePathsAreErrors)

@@ -1,6 +1,5 @@
 #include "assets/httpdownloader.h"
 
-#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "assets/httpmanager.h"
 #include "core/utilex.h"
+#include "network/curllibrary.h"
 #include "network/downloadercurl.h"
 
 namespace {
@@ -84,7 +84,7 @@ HttpDownloadWorker::~HttpDownloadWorker()
         if (entry.second) stopRequest(*entry.second);
     }
     _items.clear();
-    if (_multi) curl_multi_cleanup(_multi);
+    if (_multi) cocos2d::CurlLibrary::api().multi_cleanup(_multi);
 }
 
 bool HttpDownloadWorker::addRequest(const std::string& url, const std::string& localPath, int timeout)
@@ -115,7 +115,7 @@ void HttpDownloadWorker::delRequest(const std::string& url)
 bool HttpDownloadWorker::startRequest(HttpDownloadItem& item)
 {
     if (!_multi) {
-        _multi = curl_multi_init();
+        _multi = cocos2d::CurlLibrary::api().multi_init();
         if (!_multi) {
             cocos2d::log("HttpDownloadWorker::startRequest: curl_multi_init failed");
             return false;
@@ -135,40 +135,40 @@ bool HttpDownloadWorker::startRequest(HttpDownloadItem& item)
         }
     }
 
-    item.easy = curl_easy_init();
+    item.easy = cocos2d::CurlLibrary::api().easy_init();
     if (!item.easy) {
         cocos2d::log("HttpDownloadWorker::startRequest: curl_easy_init failed for %s", item.url.c_str());
         stopRequest(item);
         return false;
     }
     CURL* easy = item.easy;
-    curl_easy_setopt(easy, CURLOPT_URL, item.url.c_str());
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_URL, item.url.c_str());
     // Scripts hand in any address: the engine's HTTP(S)-only, verified-TLS
     // options, with this downloader's own redirect cap on top.
     cocos2d::network::DownloaderCurl::applyCommonOptions(easy);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownloadWorker::onWriteData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &item);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownloadWorker::onWriteData);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEDATA, &item);
     if (item.timeout > 0) {
         const long total = std::min(item.timeout, kLongestTimeoutSeconds) + kTimeoutGraceSeconds;
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, total);
+        cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_TIMEOUT, total);
     }
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_HEADER, 0L);
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, nullptr);
-    curl_easy_setopt(easy, CURLOPT_POST, 0L);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADER, 0L);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_READFUNCTION, nullptr);
+    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_POST, 0L);
 
-    const CURLMcode added = curl_multi_add_handle(_multi, easy);
+    const CURLMcode added = cocos2d::CurlLibrary::api().multi_add_handle(_multi, easy);
     if (added != CURLM_OK) {
         cocos2d::log("HttpDownloadWorker::startRequest: curl_multi_add_handle failed for %s: %s", item.url.c_str(),
-                     curl_multi_strerror(added));
+                     cocos2d::CurlLibrary::api().multi_strerror(added));
         stopRequest(item);
         return false;
     }
     int running = 0;
-    curl_multi_perform(_multi, &running);
+    cocos2d::CurlLibrary::api().multi_perform(_multi, &running);
     cocos2d::log("http-download:startRequest: %s, %s", item.url.c_str(), item.localPath.c_str());
     return true;
 }
@@ -202,8 +202,8 @@ void HttpDownloadWorker::stopRequest(HttpDownloadItem& item)
 {
     cocos2d::log("http-download:stopRequest: %s, %s", item.url.c_str(), item.localPath.c_str());
     if (item.easy) {
-        if (_multi) curl_multi_remove_handle(_multi, item.easy);
-        curl_easy_cleanup(item.easy);
+        if (_multi) cocos2d::CurlLibrary::api().multi_remove_handle(_multi, item.easy);
+        cocos2d::CurlLibrary::api().easy_cleanup(item.easy);
         item.easy = nullptr;
     }
     if (item.file) {
@@ -262,21 +262,22 @@ void HttpDownloadWorker::update(int ms)
     if (_items.empty()) return;
 
     long curlTimeout = -1;
-    curl_multi_timeout(_multi, &curlTimeout);
+    cocos2d::CurlLibrary::api().multi_timeout(_multi, &curlTimeout);
     if (curlTimeout < 0) curlTimeout = 0;
     long wait = std::min<long>(ms, curlTimeout);
     if (wait < 1 || wait > 10) wait = 1;
     // poll-based: no descriptor limit as with select.
-    curl_multi_wait(_multi, nullptr, 0, static_cast<int>(wait), nullptr);
+    cocos2d::CurlLibrary::api().multi_wait(_multi, nullptr, 0, static_cast<int>(wait), nullptr);
 
     int running = 0;
     for (int calls = 0; calls < kMaxCallsPerStep; ++calls) {
-        if (curl_multi_perform(_multi, &running) != CURLM_CALL_MULTI_PERFORM || running <= 0) break;
+        if (cocos2d::CurlLibrary::api().multi_perform(_multi, &running) != CURLM_CALL_MULTI_PERFORM || running <= 0)
+            break;
     }
 
     for (int reads = 0; reads < kMaxCallsPerStep; ++reads) {
         int left = 0;
-        CURLMsg* message = curl_multi_info_read(_multi, &left);
+        CURLMsg* message = cocos2d::CurlLibrary::api().multi_info_read(_multi, &left);
         if (!message) break;
         if (message->msg != CURLMSG_DONE) continue;
         // The message does not survive removing its handle: copy what is needed.
@@ -288,7 +289,7 @@ void HttpDownloadWorker::update(int ms)
             bool ok = false;
             if (result == CURLE_OK) {
                 long code = 0;
-                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+                cocos2d::CurlLibrary::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
                 ok = code == 200;
                 cocos2d::log("http-download:update: %s, %s, code:%ld", item->url.c_str(), item->localPath.c_str(),
                              code);
@@ -312,8 +313,8 @@ void HttpDownloadWorker::update(int ms)
         countBytes(*item);
         curl_off_t bytes = 0;
         curl_off_t bytesPerSecond = 0;
-        curl_easy_getinfo(item->easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-        curl_easy_getinfo(item->easy, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
+        cocos2d::CurlLibrary::api().easy_getinfo(item->easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+        cocos2d::CurlLibrary::api().easy_getinfo(item->easy, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
         size += static_cast<double>(bytes);
         speed += static_cast<double>(bytesPerSecond);
         ++it;

@@ -14,6 +14,7 @@
 #include "core/dispatchmsgnode.h"
 #include "core/systemutil.h"
 #include "net/netclient.h"
+#include "network/curllibrary.h"
 #include "scripting/lua/luaengine.h"
 #include "world/pixesmap.h"
 
@@ -41,6 +42,7 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
+    cocos2d::CurlLibrary::finishPreload();
     if (_msgNode) {
         _msgNode->stop();
         _msgNode->release();
@@ -51,6 +53,9 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::startGame()
 {
+    // libcurl loads beside the scripts' start, so the first download (the
+    // map, a script's request) finds it ready.
+    cocos2d::CurlLibrary::preload();
     // The audio device opens later, in the background (see update).
     _audioPending = true;
     _sinceLaunch = 0.0;
