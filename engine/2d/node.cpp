@@ -35,11 +35,11 @@ void releaseAll(const std::vector<Node*>& nodes)
 
 // The draw pass walks tens of thousands of nodes spread over the heap; without
 // asking for them ahead most of the walk waits for memory. Every visit reads
-// a node's first five cache lines (order, flags, geometry, transforms,
-// program); a draw also reads the bytes the node marked (setDrawBytes) and
+// a node's first four cache lines (order, flags, geometry, program,
+// transforms); a draw also reads the bytes the node marked (setDrawBytes) and
 // what they point to (prefetchDrawData).
 constexpr size_t kFrontBytes = 2 * 64;
-constexpr size_t kHeaderBytes = 5 * 64;
+constexpr size_t kHeaderBytes = 4 * 64;
 // Children of the next siblings whose lines are asked for with their parent's.
 constexpr ssize_t kFirstChildren = 4;
 // Stages of prefetchAhead: the farthest sibling it asks for.
@@ -54,7 +54,20 @@ GLubyte modulate(GLubyte value, GLubyte by)
 {
     return static_cast<GLubyte>(static_cast<float>(value) * static_cast<float>(by) / 255.0f);
 }
+const std::string kNoName;
 } // namespace
+
+struct Node::Extras {
+    std::string name;
+    void* userData = nullptr;
+    Ref* userObject = nullptr;
+    std::function<void()> onEnterCallback;
+    std::function<void()> onExitCallback;
+    std::function<void()> onEnterTransitionDidFinishCallback;
+    std::function<void()> onExitTransitionDidStartCallback;
+    std::function<void()> onCleanupCallback;
+    std::function<void(int)> scriptEventCallback;
+};
 
 Node* Node::create()
 {
@@ -80,7 +93,7 @@ Node::Node()
 
 Node::~Node()
 {
-    CC_SAFE_RELEASE_NULL(_userObject);
+    if (_extras) CC_SAFE_RELEASE_NULL(_extras->userObject);
     CC_SAFE_RELEASE_NULL(_glProgram);
     for (Node* child : _children) child->_parent = nullptr;
     // Timers and listeners do not hold the node; drop them with it.
@@ -323,7 +336,7 @@ void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder :
 
 void Node::addChild(Node* child, int localZOrder)
 {
-    addChildHelper(child, localZOrder, INVALID_TAG, child ? child->_name : std::string(), false);
+    addChildHelper(child, localZOrder, INVALID_TAG, child ? child->getName() : kNoName, false);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag)
@@ -402,7 +415,7 @@ Node* Node::getChildByName(const std::string& name) const
 {
     if (name.empty()) return nullptr;
     for (Node* child : _children) {
-        if (child->_name == name) return child;
+        if (child->_extras && child->_extras->name == name) return child;
     }
     return nullptr;
 }
@@ -507,18 +520,60 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
 
 // --- identity ------------------------------------------------------------------
 
+Node::Extras& Node::extras()
+{
+    if (!_extras) _extras = std::make_unique<Extras>();
+    return *_extras;
+}
+
+const std::string& Node::getName() const { return _extras ? _extras->name : kNoName; }
+
+void Node::setName(const std::string& name)
+{
+    // Most nodes never get a name; an empty one needs no block.
+    if (_extras || !name.empty()) extras().name = name;
+}
+
+void* Node::getUserData() { return _extras ? _extras->userData : nullptr; }
+
+void Node::setUserData(void* userData)
+{
+    if (_extras || userData) extras().userData = userData;
+}
+
+Ref* Node::getUserObject() { return _extras ? _extras->userObject : nullptr; }
+
 void Node::setUserObject(Ref* userObject)
 {
+    if (!_extras && !userObject) return;
     CC_SAFE_RETAIN(userObject);
-    CC_SAFE_RELEASE(_userObject);
-    _userObject = userObject;
+    CC_SAFE_RELEASE(extras().userObject);
+    extras().userObject = userObject;
 }
+
+void Node::setOnEnterCallback(const std::function<void()>& callback) { extras().onEnterCallback = callback; }
+
+void Node::setOnExitCallback(const std::function<void()>& callback) { extras().onExitCallback = callback; }
+
+void Node::setOnEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+{
+    extras().onEnterTransitionDidFinishCallback = callback;
+}
+
+void Node::setOnExitTransitionDidStartCallback(const std::function<void()>& callback)
+{
+    extras().onExitTransitionDidStartCallback = callback;
+}
+
+void Node::setOnCleanupCallback(const std::function<void()>& callback) { extras().onCleanupCallback = callback; }
+
+void Node::setScriptEventCallback(const std::function<void(int)>& callback) { extras().scriptEventCallback = callback; }
 
 // --- life in the running scene ---------------------------------------------------
 
 void Node::onEnter()
 {
-    if (_onEnterCallback) _onEnterCallback();
+    if (_extras && _extras->onEnterCallback) _extras->onEnterCallback();
     _isTransitionFinished = false;
     std::vector<Node*> children = snapshotOf(_children);
     for (Node* child : children) {
@@ -532,7 +587,7 @@ void Node::onEnter()
 
 void Node::onEnterTransitionDidFinish()
 {
-    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    if (_extras && _extras->onEnterTransitionDidFinishCallback) _extras->onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
     std::vector<Node*> children = snapshotOf(_children);
     for (Node* child : children) {
@@ -544,7 +599,7 @@ void Node::onEnterTransitionDidFinish()
 
 void Node::onExitTransitionDidStart()
 {
-    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    if (_extras && _extras->onExitTransitionDidStartCallback) _extras->onExitTransitionDidStartCallback();
     std::vector<Node*> children = snapshotOf(_children);
     for (Node* child : children) {
         if (child->_parent == this) child->onExitTransitionDidStart();
@@ -555,7 +610,7 @@ void Node::onExitTransitionDidStart()
 
 void Node::onExit()
 {
-    if (_onExitCallback) _onExitCallback();
+    if (_extras && _extras->onExitCallback) _extras->onExitCallback();
     pause();
     _running = false;
     std::vector<Node*> children = snapshotOf(_children);
@@ -568,9 +623,9 @@ void Node::onExit()
 
 void Node::sendScriptEvent(int event)
 {
-    if (!_scriptEventCallback) return;
+    if (!_extras || !_extras->scriptEventCallback) return;
     // A copy: the handler may unregister itself while it runs.
-    std::function<void(int)> callback = _scriptEventCallback;
+    std::function<void(int)> callback = _extras->scriptEventCallback;
     callback(event);
 }
 
@@ -579,7 +634,7 @@ void Node::cleanup()
     // Stopping the actions drops the action manager's reference; the node
     // must outlive this call even when that was the last one.
     retain();
-    if (_onCleanupCallback) _onCleanupCallback();
+    if (_extras && _extras->onCleanupCallback) _extras->onCleanupCallback();
     sendScriptEvent(kNodeOnCleanup);
     stopAllActions();
     unscheduleAllCallbacks();

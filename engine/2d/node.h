@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/ref.h"
@@ -152,11 +153,11 @@ public:
     // --- identity and user data --------------------------------------------
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
-    virtual const std::string& getName() const { return _name; }
-    virtual void setName(const std::string& name) { _name = name; }
-    virtual void* getUserData() { return _userData; }
-    virtual void setUserData(void* userData) { _userData = userData; }
-    virtual Ref* getUserObject() { return _userObject; }
+    virtual const std::string& getName() const;
+    virtual void setName(const std::string& name);
+    virtual void* getUserData();
+    virtual void setUserData(void* userData);
+    virtual Ref* getUserObject();
     // Retained; the previous one is released.
     virtual void setUserObject(Ref* userObject);
 
@@ -172,21 +173,21 @@ public:
     virtual void cleanup();
 
     // Native hooks, run at the start of the matching call.
-    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
-    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
-    void setOnEnterTransitionDidFinishCallback(const std::function<void()>& callback) { _onEnterTransitionDidFinishCallback = callback; }
-    void setOnExitTransitionDidStartCallback(const std::function<void()>& callback) { _onExitTransitionDidStartCallback = callback; }
-    void setOnCleanupCallback(const std::function<void()>& callback) { _onCleanupCallback = callback; }
+    void setOnEnterCallback(const std::function<void()>& callback);
+    void setOnExitCallback(const std::function<void()>& callback);
+    void setOnEnterTransitionDidFinishCallback(const std::function<void()>& callback);
+    void setOnExitTransitionDidStartCallback(const std::function<void()>& callback);
+    void setOnCleanupCallback(const std::function<void()>& callback);
     // The script handler's hook, called with a kNodeOn* event: enter, exit and
     // the two transition events come at the end of the matching call (the
     // node's state and its children are settled by then), cleanup at its start.
-    void setScriptEventCallback(const std::function<void(int)>& callback) { _scriptEventCallback = callback; }
+    void setScriptEventCallback(const std::function<void(int)>& callback);
 
     // --- drawing ------------------------------------------------------------
     // Asks for parts of the node ahead of a loop's use of them, for a loop
     // over many nodes to call a few nodes ahead: PREFETCH_FRONT the first two
-    // cache lines (order, flags, geometry), PREFETCH_TRANSFORMS the
-    // transforms and program, PREFETCH_DRAWN the bytes a draw reads. The
+    // cache lines (order, flags, geometry, program), PREFETCH_TRANSFORMS the
+    // transforms, PREFETCH_DRAWN the bytes a draw reads. The
     // last reads the front lines, so it is best asked a node or two later.
     enum PrefetchPart { PREFETCH_FRONT = 1, PREFETCH_TRANSFORMS = 2, PREFETCH_DRAWN = 4 };
     void prefetch(int parts) const;
@@ -289,8 +290,10 @@ protected:
     void markTransformDirty();
 
     // What every visit reads comes first, so a frame touches few cache lines
-    // per node: order, flags and geometry in the first two lines, the
-    // transforms in the next two, then the program.
+    // per node: order, flags, geometry and program in the first two lines,
+    // the transforms in the next two and a half; what a frame never reads
+    // lies in a block of its own (Extras), so a subclass's drawn fields
+    // follow closely.
     Node* _parent = nullptr;
     Vector<Node*> _children;
     int _localZOrder = 0;
@@ -308,7 +311,7 @@ protected:
     GLubyte _displayedOpacity = 255;
     uint16_t _drawBytesOffset = 0;
     uint16_t _drawBytesCount = 0;
-    uint64_t _orderOfArrival = 0;
+    GLProgram* _glProgram = nullptr;
     float _globalZOrder = 0.0f;
     Vec2 _position;
     Vec2 _anchorPointInPoints;
@@ -320,34 +323,28 @@ protected:
 
     mutable Mat4 _transform;
     Mat4 _modelViewTransform;
-    GLProgram* _glProgram = nullptr;
+    int _tag = INVALID_TAG;
+    // Read by a sort after a reorder, not by every visit.
+    uint64_t _orderOfArrival = 0;
 
     Vec2 _anchorPoint;
     GLubyte _realOpacity = 255;
     Color3B _realColor = Color3B(255, 255, 255);
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-
-    int _tag = INVALID_TAG;
-    std::string _name;
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
+    bool _running = false;
+    bool _isTransitionFinished = false;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
 
-    bool _running = false;
-    bool _isTransitionFinished = false;
-
-    std::function<void()> _onEnterCallback;
-    std::function<void()> _onExitCallback;
-    std::function<void()> _onEnterTransitionDidFinishCallback;
-    std::function<void()> _onExitTransitionDidStartCallback;
-    std::function<void()> _onCleanupCallback;
-    std::function<void(int)> _scriptEventCallback;
-
 private:
+    // Name, user data and native hooks: made when one is first set.
+    struct Extras;
+    Extras& extras();
+    std::unique_ptr<Extras> _extras;
+
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };

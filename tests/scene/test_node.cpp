@@ -40,13 +40,15 @@ TEST_F(SceneTest, ReferenceCountsThroughCreateAddRemoveAndThePool)
     frame();
     EXPECT_EQ(node->getReferenceCount(), 1u) << "the pool let go at the end of the frame";
 
-    node->setUserObject(Node::create());
+    auto userDead = makeFlag();
+    node->setUserObject(Probe::create("user", userDead));
     EXPECT_EQ(node->getUserObject()->getReferenceCount(), 2u);
     frame();
     EXPECT_EQ(node->getUserObject()->getReferenceCount(), 1u);
 
     node->removeFromParent();
     EXPECT_TRUE(*dead) << "the parent held the last reference";
+    EXPECT_TRUE(*userDead) << "a freed node lets go of its user object";
 }
 
 TEST_F(SceneTest, RunningActionHoldsItsActionAndNode)

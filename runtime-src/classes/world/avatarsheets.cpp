@@ -20,15 +20,16 @@ float runningElapsed(const PixesAvatar& avatar, int joining)
 
 void AvatarSheets::bindArrived(PixesAvatar& avatar)
 {
+    if (avatar.waitingParts == 0) return;
     AnimateInfoCache* cache = AnimateInfoCache::getInstance();
     for (int part = 0; part < PixesAvatar::PART_COUNT; ++part) {
-        std::string& path = avatar.waitingSheets[size_t(part)];
+        const std::string& path = avatar.waitingSheets[size_t(part)];
         if (path.empty()) continue;
         AnimateSprite* sprite = avatar.parts[size_t(part)];
         // An empty path only looks the record up.
         AnimateInfo* info = sprite ? cache->createAnimateInfo(path, part, 0, "", "") : nullptr;
         if (sprite && !info) continue;
-        path.clear();
+        avatar.setWaitingSheet(part, std::string());
         if (!info) continue;
         avatar.setPartInfo(part, info);
         const float elapsed = runningElapsed(avatar, part);

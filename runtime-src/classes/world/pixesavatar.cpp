@@ -214,6 +214,7 @@ void PixesAvatar::detach()
         for (int part = 0; part < PART_COUNT; ++part) setPartInfo(part, nullptr);
     }
     for (std::string& path : waitingSheets) path.clear();
+    waitingParts = 0;
     shadow = nullptr;
     nameHolder = nullptr;
     bloodBar = nullptr;
@@ -518,7 +519,14 @@ void PixesAvatar::removePart(int part)
     if (part == PART_BODY) sprite->addEventListener(nullptr);
     sprite->removeFromParent();
     sprite = nullptr;
-    waitingSheets[size_t(part)].clear();
+    setWaitingSheet(part, std::string());
+}
+
+void PixesAvatar::setWaitingSheet(int part, const std::string& path)
+{
+    waitingSheets[size_t(part)] = path;
+    const auto bit = uint16_t(1u << part);
+    waitingParts = uint16_t(path.empty() ? waitingParts & ~bit : waitingParts | bit);
 }
 
 void PixesAvatar::handleAvatarChange()
@@ -608,7 +616,7 @@ void PixesAvatar::updateAvatar(bool force)
         if (part == PART_SHADOW && sprite) sprite->setVisible(false);
         const int64_t look = looks[size_t(part)];
         if (look <= 0 || !sprite) {
-            waitingSheets[size_t(part)].clear();
+            setWaitingSheet(part, std::string());
             setPartInfo(part, nullptr);
             showEmptyFrame(part);
             continue;
@@ -622,7 +630,7 @@ void PixesAvatar::updateAvatar(bool force)
         AnimateInfo* info =
             fileId >= 0 ? AnimateInfoCache::getInstance()->requestAnimateInfo(path, part, int(fileId)) : nullptr;
         setPartInfo(part, info);
-        waitingSheets[size_t(part)] = info ? std::string() : path;
+        setWaitingSheet(part, info ? std::string() : path);
         if (part == PART_BODY && !info) {
             sprite->setStop();
             const char* missing = AvatarLook::missingPicture(type);
@@ -654,9 +662,11 @@ void PixesAvatar::refreshNameLabel() { AvatarLabels::refreshNameLabel(*this); }
 
 void PixesAvatar::prefetchRender(int stage) const
 {
-    // The avatar, its root, the root's children list, then the children.
+    // The avatar's front fields, its root, the root's children list, then
+    // the children's first lines (order and program).
     if (stage == 3) {
-        cocos2d::prefetchRange(this, sizeof(PixesAvatar));
+        const auto* self = reinterpret_cast<const char*>(this);
+        cocos2d::prefetchRange(self, size_t(reinterpret_cast<const char*>(&waitingParts + 1) - self));
         return;
     }
     if (!root) return;
@@ -666,7 +676,7 @@ void PixesAvatar::prefetchRender(int stage) const
         if (!root->getChildren().empty()) __builtin_prefetch(&*root->getChildren().begin());
     } else {
         for (const cocos2d::Node* child : root->getChildren()) {
-            child->prefetch(cocos2d::Node::PREFETCH_FRONT | cocos2d::Node::PREFETCH_TRANSFORMS);
+            child->prefetch(cocos2d::Node::PREFETCH_FRONT);
         }
     }
 }

@@ -179,9 +179,20 @@ protected:
     // The animation file id of a look in a state, or -1 when it does not fit an int.
     static int64_t fileIdOf(int64_t look, int state);
 
+    // What every frame's onRender reads comes first (see prefetchRender).
     std::array<int, PATTR_COUNT> pattr{};
-    NamedEffects effects;
     std::array<AnimateSprite*, PART_COUNT> parts{};
+    // Retained while attached.
+    cocos2d::Sprite* root = nullptr;
+    double lastAttackTime = 0.0;
+    bool nameDirty = false;
+    uint8_t zOrderDirection = 0;
+    bool fightStance = false;
+    bool hideAvatar = false;
+    // One bit per part whose waitingSheets entry is not empty.
+    uint16_t waitingParts = 0;
+
+    NamedEffects effects;
     std::deque<std::unique_ptr<ActionInfo>> actionQueue;
     unsigned bodyFrameCount = 6;
     float frameInterval = 0.0f;
@@ -190,8 +201,6 @@ protected:
     cocos2d::ui::LoadingBar* hpBar = nullptr;
     cocos2d::Label* reliveLabel = nullptr;
     int reliveSeconds = 0;
-    // Retained while attached.
-    cocos2d::Sprite* root = nullptr;
     cocos2d::Sprite* nameHolder = nullptr;
     AnimateSprite* shadow = nullptr;
     bool shadowShown = false;
@@ -202,12 +211,7 @@ protected:
     bool hiddenForStealth = false;
     bool opaqueBuff = false;
     bool lockBuff = false;
-    bool nameDirty = false;
     bool showName = false;
-    uint8_t zOrderDirection = 0;
-    double lastAttackTime = 0.0;
-    bool fightStance = false;
-    bool hideAvatar = false;
     bool hideShadow = false;
     bool hideWing = false;
     // The state before and after the last forced action, and the one that
@@ -218,6 +222,8 @@ private:
     // Holds a use of each record, so the cache cannot free one a later
     // action is still to bind.
     void setPartInfo(int part, AnimateInfo* info);
+    // Sets the part's waitingSheets entry and its bit in waitingParts.
+    void setWaitingSheet(int part, const std::string& path);
     void showEmptyFrame(int part);
     // The picture under a bound look: the shadow for a non-player character,
     // none for the others (the missing-look picture goes).
