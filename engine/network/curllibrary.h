@@ -41,7 +41,8 @@ public:
     static bool isAvailable();
 
     // Loads the library on a thread of its own and returns at once, so that
-    // the first transfer finds it ready.
+    // the first transfer finds it ready; does nothing once it is loaded or
+    // loading.
     static void preload();
     // Waits for a preload under way to end. Called before the program ends:
     // libraries still loading while exit handlers run can crash the exit.

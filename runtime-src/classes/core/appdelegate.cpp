@@ -53,9 +53,14 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::startGame()
 {
-    // libcurl loads beside the scripts' start, so the first download (the
-    // map, a script's request) finds it ready.
-    cocos2d::CurlLibrary::preload();
+    // libcurl loads while the first frame is presented, when the main thread
+    // waits on the display: loading holds the dynamic loader's lock, which
+    // the launch's own symbol lookups (the script loader's for every
+    // require, the GL driver's) would otherwise wait for. The first download
+    // (the map, a script's request) then finds it ready; one asked for
+    // earlier loads it at once. Later frames find it loaded.
+    Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_DRAW, [](cocos2d::EventCustom*) { cocos2d::CurlLibrary::preload(); });
     // The audio device opens later, in the background (see update).
     _audioPending = true;
     _sinceLaunch = 0.0;
