@@ -60,9 +60,8 @@ protected:
         grey->setPosition(Vec2(500, 300));
         scene->addChild(grey);
         Image* image = drawAndGrab();
-        std::vector<unsigned char> frame(image->getData(), image->getData() + image->getDataLen());
-        image->release();
-        return frame;
+        if (!image) return {};
+        return std::vector<unsigned char>(image->getData(), image->getData() + image->getDataLen());
     }
 
     // A new window and context, as at the next start.
