@@ -109,28 +109,22 @@ using PresentPixmap = ProbeCookie (*)(void*, unsigned int, unsigned int, unsigne
                                       short, short, unsigned int, unsigned int, unsigned int, unsigned int,
                                       unsigned long long, unsigned long long, unsigned long long, unsigned int,
                                       const void*);
-ProbeCookie xcb_present_pixmap(void* c, unsigned int window, unsigned int pixmap, unsigned int serial,
-                               unsigned int valid, unsigned int update, short x, short y, unsigned int crtc,
-                               unsigned int waitFence, unsigned int idleFence, unsigned int options,
-                               unsigned long long targetMsc, unsigned long long divisor,
-                               unsigned long long remainder, unsigned int notifies, const void* notifiesList)
-{
-    if (s_creatingWindow == 0) reportFirstPresent();
-    static const PresentPixmap real = realFunction<PresentPixmap>("xcb_present_pixmap");
-    return real ? real(c, window, pixmap, serial, valid, update, x, y, crtc, waitFence, idleFence, options, targetMsc,
-                       divisor, remainder, notifies, notifiesList)
-                : ProbeCookie{0};
-}
-ProbeCookie xcb_present_pixmap_checked(void* c, unsigned int window, unsigned int pixmap, unsigned int serial,
-                                       unsigned int valid, unsigned int update, short x, short y, unsigned int crtc,
-                                       unsigned int waitFence, unsigned int idleFence, unsigned int options,
-                                       unsigned long long targetMsc, unsigned long long divisor,
-                                       unsigned long long remainder, unsigned int notifies, const void* notifiesList)
-{
-    if (s_creatingWindow == 0) reportFirstPresent();
-    static const PresentPixmap real = realFunction<PresentPixmap>("xcb_present_pixmap_checked");
-    return real ? real(c, window, pixmap, serial, valid, update, x, y, crtc, waitFence, idleFence, options, targetMsc,
-                       divisor, remainder, notifies, notifiesList)
-                : ProbeCookie{0};
-}
+// Both Present requests take the same arguments: outside window creation
+// the first one ends the process; during it, it goes on to libxcb-present.
+#define QUENMAR_PROBE_PRESENT(name)                                                                              \
+    ProbeCookie name(void* c, unsigned int window, unsigned int pixmap, unsigned int serial, unsigned int valid, \
+                     unsigned int update, short x, short y, unsigned int crtc, unsigned int waitFence,           \
+                     unsigned int idleFence, unsigned int options, unsigned long long targetMsc,                 \
+                     unsigned long long divisor, unsigned long long remainder, unsigned int notifies,            \
+                     const void* notifiesList)                                                                   \
+    {                                                                                                            \
+        if (s_creatingWindow == 0) reportFirstPresent();                                                         \
+        static const PresentPixmap real = realFunction<PresentPixmap>(#name);                                    \
+        return real ? real(c, window, pixmap, serial, valid, update, x, y, crtc, waitFence, idleFence, options,  \
+                           targetMsc, divisor, remainder, notifies, notifiesList)                                \
+                    : ProbeCookie{0};                                                                            \
+    }
+QUENMAR_PROBE_PRESENT(xcb_present_pixmap)
+QUENMAR_PROBE_PRESENT(xcb_present_pixmap_checked)
+#undef QUENMAR_PROBE_PRESENT
 }

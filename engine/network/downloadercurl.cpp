@@ -121,7 +121,6 @@ struct DownloaderCurl::Transfer {
 DownloaderCurl::DownloaderCurl(const DownloaderHints& hints, Listener listener)
     : _hints(hints), _listener(std::move(listener))
 {
-    initLibrary();
     if (_hints.countOfMaxProcessingTasks == 0) _hints.countOfMaxProcessingTasks = 1;
     _multi = CurlLibrary::api().multi_init();
     if (!_multi) {
@@ -141,8 +140,6 @@ DownloaderCurl::~DownloaderCurl()
     if (_thread.joinable()) _thread.join();
     if (_multi) CurlLibrary::api().multi_cleanup(_multi);
 }
-
-bool DownloaderCurl::initLibrary() { return CurlLibrary::isAvailable(); }
 
 void DownloaderCurl::applyCommonOptions(void* easyHandle)
 {

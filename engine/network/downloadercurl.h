@@ -35,10 +35,9 @@ public:
 
     void add(TaskPtr task);
 
-    // Shared with the engine's other HTTP client: libcurl's one-time start,
-    // and the options every transfer gets (http and https only, also after a
-    // redirect; TLS peer and host verified; no signals).
-    static bool initLibrary();
+    // Shared with the engine's other HTTP client: the options every transfer
+    // gets (http and https only, also after a redirect; TLS peer and host
+    // verified; no signals). libcurl's one-time start is CurlLibrary's.
     static void applyCommonOptions(void* easy); // CURL*
 
     // Internal per-transfer state; defined in the implementation.

@@ -140,10 +140,7 @@ XMLHttpRequest* XMLHttpRequest::create()
     return request;
 }
 
-XMLHttpRequest::XMLHttpRequest()
-{
-    DownloaderCurl::initLibrary();
-}
+XMLHttpRequest::XMLHttpRequest() = default;
 
 XMLHttpRequest::~XMLHttpRequest()
 {

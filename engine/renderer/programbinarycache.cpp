@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "renderer/glerrors.h"
 
 namespace cocos2d {
 
@@ -101,11 +102,6 @@ bool readEntry(const std::string& path, const std::string& key, GLenum& format, 
     return true;
 }
 
-void clearGLErrors()
-{
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
-}
-
 } // namespace
 
 void ProgramBinaryCache::setFolder(const std::string& path) { s_folder = path; }
@@ -144,7 +140,7 @@ unsigned int ProgramBinaryCache::load(const std::string& sources)
         ++s_counts.refused;
         return 0;
     }
-    clearGLErrors();
+    discardGLErrors();
     GLuint program = glCreateProgram();
     glProgramBinary(program, format, binary.data(), static_cast<GLsizei>(binary.size()));
     GLint linked = GL_FALSE;
@@ -170,7 +166,7 @@ void ProgramBinaryCache::store(unsigned int program, const std::string& sources)
     std::vector<char> binary(static_cast<size_t>(length));
     GLenum format = 0;
     GLsizei written = 0;
-    clearGLErrors();
+    discardGLErrors();
     glGetProgramBinary(program, length, &written, &format, binary.data());
     if (glGetError() != GL_NO_ERROR || written <= 0) return;
     binary.resize(static_cast<size_t>(written));

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "platform/image.h"
+#include "renderer/glerrors.h"
 
 namespace cocos2d {
 
@@ -239,9 +240,7 @@ bool Texture2D::upload(const unsigned char* pixels)
         log("Texture2D::upload: glGenTextures failed");
         return false;
     }
-    // Errors left by earlier calls must not be taken for this upload's.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    discardGLErrors();
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

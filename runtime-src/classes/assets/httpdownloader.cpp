@@ -73,10 +73,7 @@ private:
     std::map<std::string, std::unique_ptr<HttpDownloadItem>> _items;
 };
 
-HttpDownloadWorker::HttpDownloadWorker()
-{
-    cocos2d::network::DownloaderCurl::initLibrary();
-}
+HttpDownloadWorker::HttpDownloadWorker() = default;
 
 HttpDownloadWorker::~HttpDownloadWorker()
 {

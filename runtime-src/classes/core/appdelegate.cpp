@@ -1,5 +1,7 @@
 #include "core/appdelegate.h"
 
+#include <memory>
+
 #include "assets/animateclock.h"
 #include "assets/animateinfocache.h"
 #include "assets/cachemanager.h"
@@ -58,9 +60,14 @@ bool AppDelegate::startGame()
     // the launch's own symbol lookups (the script loader's for every
     // require, the GL driver's) would otherwise wait for. The first download
     // (the map, a script's request) then finds it ready; one asked for
-    // earlier loads it at once. Later frames find it loaded.
-    Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [](cocos2d::EventCustom*) { cocos2d::CurlLibrary::preload(); });
+    // earlier loads it at once. The listener goes with its first call.
+    cocos2d::EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    auto preloader = std::make_shared<cocos2d::EventListenerCustom*>(nullptr);
+    *preloader =
+        dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [dispatcher, preloader](cocos2d::EventCustom*) {
+            cocos2d::CurlLibrary::preload();
+            dispatcher->removeEventListener(*preloader);
+        });
     // The audio device opens later, in the background (see update).
     _audioPending = true;
     _sinceLaunch = 0.0;
