@@ -351,7 +351,7 @@ void Label::updateContent()
 
 void Label::layout()
 {
-    _quads.clear();
+    _glyphs.clear();
     _pages.clear();
     _numLines = 0;
     if (!_fontAtlas) {
@@ -475,12 +475,12 @@ void Label::layout()
     std::stable_sort(pages.begin(), pages.end(),
                      [](const PageQuads& a, const PageQuads& b) { return a.outline && !b.outline; });
     size_t total = 0;
-    for (const PageQuads& pq : pages) total += pq.quads.size();
-    _quads.reserve(total);
+    for (const PageQuads& pq : pages) total += pq.glyphs.size();
+    _glyphs.reserve(total);
     _pages.reserve(pages.size());
     for (const PageQuads& pq : pages) {
-        _pages.push_back(PageRange{pq.page, pq.outline, _quads.size(), pq.quads.size()});
-        _quads.insert(_quads.end(), pq.quads.begin(), pq.quads.end());
+        _pages.push_back(PageRange{pq.page, pq.outline, _glyphs.size(), pq.glyphs.size(), Color4B()});
+        _glyphs.insert(_glyphs.end(), pq.glyphs.begin(), pq.glyphs.end());
     }
 }
 
@@ -503,19 +503,10 @@ void Label::addGlyphQuad(std::vector<PageQuads>& pages, int page, bool outline, 
     const float texH = pageSize.height;
     const float u0 = u / texW, u1 = (u + w) / texW;
     const float v0 = v / texH, v1 = (v + h) / texH;
-    V3F_C4B_T2F_Quad quad;
-    quad.tl.vertices = Vec3(x, top, 0.0f);
-    quad.bl.vertices = Vec3(x, top - h, 0.0f);
-    quad.tr.vertices = Vec3(x + w, top, 0.0f);
-    quad.br.vertices = Vec3(x + w, top - h, 0.0f);
-    quad.tl.texCoords = Tex2F(u0, v0);
-    quad.bl.texCoords = Tex2F(u0, v1);
-    quad.tr.texCoords = Tex2F(u1, v0);
-    quad.br.texCoords = Tex2F(u1, v1);
-    target->quads.push_back(quad);
+    target->glyphs.push_back(TexRect{x, top - h, x + w, top, u0, v0, u1, v1});
 }
 
-void Label::colorQuads()
+void Label::colorPages()
 {
     _colorDirty = false;
     const bool ttf = _fontAtlas && _fontAtlas->isTTF();
@@ -530,13 +521,7 @@ void Label::colorQuads()
         fill = premultiplied(fill);
         outline = premultiplied(outline);
     }
-    for (const PageRange& range : _pages) {
-        const Color4B& color = range.outline ? outline : fill;
-        V3F_C4B_T2F_Quad* quads = _quads.data() + range.first;
-        for (size_t i = 0; i < range.count; ++i) {
-            quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
-        }
-    }
+    for (PageRange& range : _pages) range.color = range.outline ? outline : fill;
 }
 
 // --- drawing ----------------------------------------------------------------------------------
@@ -545,7 +530,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
 {
     if (_visible) {
         // What draw reads next, loaded while the transform is worked out.
-        __builtin_prefetch(_quads.data());
+        __builtin_prefetch(_glyphs.data());
         __builtin_prefetch(_pages.data());
         // The anchor point in points depends on the laid-out size.
         updateContent();
@@ -558,24 +543,24 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     (void)flags;
     updateContent();
     if (!renderer || !_fontAtlas || _pages.empty() || drawsNothing()) return;
-    if (_colorDirty) colorQuads();
+    if (_colorDirty) colorPages();
     // The renderer copies what it needs when the command is added.
     QuadCommand command;
     for (const PageRange& range : _pages) {
         Texture2D* texture = _fontAtlas->getTexture(range.page);
-        command.init(_globalZOrder, texture, getGLProgram(), _blendFunc, _quads.data() + range.first,
-                     static_cast<ssize_t>(range.count), transform, this);
+        command.initRects(_globalZOrder, texture, getGLProgram(), _blendFunc, _glyphs.data() + range.first,
+                          static_cast<ssize_t>(range.count), range.color, transform, this);
         renderer->addCommand(&command);
     }
 }
 
 void Label::prefetchDrawData(int stage) const
 {
-    // The pages and enough of the quads for a name or a number; longer text waits.
-    constexpr size_t kMostQuadBytes = 32 * 64;
+    // The pages and enough of the glyphs for a name or a number; longer text waits.
+    constexpr size_t kMostGlyphBytes = 16 * 64;
     if (stage != 1) return;
     if (!_pages.empty()) __builtin_prefetch(_pages.data());
-    prefetchRange(_quads.data(), std::min(_quads.size() * sizeof(V3F_C4B_T2F_Quad), kMostQuadBytes));
+    prefetchRange(_glyphs.data(), std::min(_glyphs.size() * sizeof(TexRect), kMostGlyphBytes));
 }
 
 bool Label::drawsNothing() const

@@ -114,7 +114,7 @@ public:
     // Removes the outline.
     virtual void disableEffect();
 
-    // The quads are coloured for the blend (premultiplied or not) again.
+    // The glyphs are coloured for the blend (premultiplied or not) again.
     void setBlendFunc(const BlendFunc& blendFunc) override
     {
         _blendFunc = blendFunc;
@@ -168,28 +168,30 @@ private:
     struct PageQuads {
         int page = 0;
         bool outline = false;
-        std::vector<V3F_C4B_T2F_Quad> quads;
+        std::vector<TexRect> glyphs;
     };
-    // The quads of one atlas page within _quads, drawn with one command.
+    // The glyphs of one atlas page within _glyphs, drawn with one command
+    // in one colour.
     struct PageRange {
         int page = 0;
         bool outline = false;
         size_t first = 0;
         size_t count = 0;
+        Color4B color;
     };
 
     void setAtlas(FontAtlas* atlas);
     void layout();
     void addGlyphQuad(std::vector<PageQuads>& pages, int page, bool outline, float x, float top, float w, float h,
                       float u, float v);
-    void colorQuads();
+    void colorPages();
     // Whether the quads would leave every pixel as it is: fully transparent
     // (opacity 0) under a built-in program and a blend function that weights
     // the source by its alpha. A fading number spends the last part of its
     // life so.
     bool drawsNothing() const;
 
-    // What a draw reads, together (see setDrawBytes). Every quad sits in one
+    // What a draw reads, together (see setDrawBytes). Every glyph sits in one
     // block and the pages in another, both reached from the label itself: a
     // frame draws thousands of labels, and each chain of blocks to follow is
     // a wait for memory.
@@ -197,7 +199,7 @@ private:
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     bool _contentDirty = true;
     bool _colorDirty = true;
-    std::vector<V3F_C4B_T2F_Quad> _quads;
+    std::vector<TexRect> _glyphs;
     std::vector<PageRange> _pages;
 
     TTFConfig _fontConfig;

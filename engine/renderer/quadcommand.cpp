@@ -10,9 +10,20 @@ void QuadCommand::init(float globalZOrder, Texture2D* texture, GLProgram* progra
     _program = program;
     _blendFunc = blendFunc;
     _quads = quads;
+    _rects = nullptr;
     _quadCount = quads ? quadCount : 0;
     _modelView = &modelView;
     _owner = owner;
+}
+
+void QuadCommand::initRects(float globalZOrder, Texture2D* texture, GLProgram* program, const BlendFunc& blendFunc,
+                            const TexRect* rects, ssize_t rectCount, const Color4B& color, const Mat4& modelView,
+                            Node* owner)
+{
+    init(globalZOrder, texture, program, blendFunc, nullptr, 0, modelView, owner);
+    _rects = rects;
+    _rectColor = color;
+    _quadCount = rects ? rectCount : 0;
 }
 
 } // namespace cocos2d

@@ -35,7 +35,27 @@ struct Box {
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
+    // Grows to the quad's corners; the first quad of a command starts it.
+    void add(const V3F_C4B_T2F_Quad& q, bool first)
+    {
+        if (first) *this = Box{q.tl.vertices.x, q.tl.vertices.y, q.tl.vertices.x, q.tl.vertices.y};
+        add(q.tl.vertices);
+        add(q.bl.vertices);
+        add(q.tr.vertices);
+        add(q.br.vertices);
+    }
 };
+
+// The corner (x, y, 0) with its texture point, transformed by m.
+inline void transformCorner(const float* m, float x, float y, float u, float v, const Color4B& color,
+                            V3F_C4B_T2F& out)
+{
+    V3F_C4B_T2F corner;
+    corner.vertices = Vec3(x, y, 0.0f);
+    corner.colors = color;
+    corner.texCoords = Tex2F(u, v);
+    transformVertex(m, corner, out);
+}
 
 } // namespace
 
@@ -73,7 +93,7 @@ bool Renderer::isVisibleInWorld(const Rect& worldBox) const
 
 void Renderer::addCommand(QuadCommand* command)
 {
-    if (!command || command->getQuadCount() <= 0 || !command->getQuads()) return;
+    if (!command || command->getQuadCount() <= 0 || (!command->getQuads() && !command->getRects())) return;
     const auto count = static_cast<size_t>(command->getQuadCount());
     // The quads are written once, transformed, at the end of the frame's
     // vertices; the array keeps its capacity from frame to frame.
@@ -81,20 +101,30 @@ void Renderer::addCommand(QuadCommand* command)
     // only to overwrite it.
     const size_t first = _quads.size();
     const float* m = command->getModelView().m;
-    const V3F_C4B_T2F_Quad* in = command->getQuads();
     Box box{0.0f, 0.0f, 0.0f, 0.0f};
-    for (size_t i = 0; i < count; ++i) {
-        V3F_C4B_T2F_Quad q;
-        transformVertex(m, in[i].tl, q.tl);
-        transformVertex(m, in[i].bl, q.bl);
-        transformVertex(m, in[i].tr, q.tr);
-        transformVertex(m, in[i].br, q.br);
-        if (i == 0) box = Box{q.tl.vertices.x, q.tl.vertices.y, q.tl.vertices.x, q.tl.vertices.y};
-        box.add(q.tl.vertices);
-        box.add(q.bl.vertices);
-        box.add(q.tr.vertices);
-        box.add(q.br.vertices);
-        _quads.push_back(q);
+    if (const V3F_C4B_T2F_Quad* in = command->getQuads()) {
+        for (size_t i = 0; i < count; ++i) {
+            V3F_C4B_T2F_Quad q;
+            transformVertex(m, in[i].tl, q.tl);
+            transformVertex(m, in[i].bl, q.bl);
+            transformVertex(m, in[i].tr, q.tr);
+            transformVertex(m, in[i].br, q.br);
+            box.add(q, i == 0);
+            _quads.push_back(q);
+        }
+    } else {
+        const TexRect* rects = command->getRects();
+        const Color4B color = command->getRectColor();
+        for (size_t i = 0; i < count; ++i) {
+            const TexRect& r = rects[i];
+            V3F_C4B_T2F_Quad q;
+            transformCorner(m, r.left, r.top, r.u0, r.v0, color, q.tl);
+            transformCorner(m, r.left, r.bottom, r.u0, r.v1, color, q.bl);
+            transformCorner(m, r.right, r.top, r.u1, r.v0, color, q.tr);
+            transformCorner(m, r.right, r.bottom, r.u1, r.v1, color, q.br);
+            box.add(q, i == 0);
+            _quads.push_back(q);
+        }
     }
     const Rect worldBox(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
     if (!isVisibleInWorld(worldBox)) {

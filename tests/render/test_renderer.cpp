@@ -438,3 +438,38 @@ TEST_F(DrawTest, OnlyBatchesThatCoverWhatIsBelowAreMarkedOpaque)
     seeThrough->release();
     solid->release();
 }
+
+TEST(RendererRectsTest, ARectangleWritesTheQuadOfItsCorners)
+{
+    // Text hands the renderer rectangles: each must come out as the quad a
+    // node would have handed for the same corners, texture points and colour.
+    Mat4 transform = Mat4::rotationZ(0.6f);
+    transform.scale(1.5f, -0.75f, 1.0f);
+    transform.translate(40.0f, -12.5f, 0.0f);
+    const Color4B colour(200, 100, 50, 128);
+    const TexRect rects[] = {{-3.0f, 2.0f, 9.5f, 17.0f, 0.125f, 0.25f, 0.5f, 0.875f},
+                             {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f}};
+    for (const TexRect& r : rects) {
+        V3F_C4B_T2F_Quad quad;
+        quad.tl = {Vec3(r.left, r.top, 0.0f), colour, Tex2F(r.u0, r.v0)};
+        quad.bl = {Vec3(r.left, r.bottom, 0.0f), colour, Tex2F(r.u0, r.v1)};
+        quad.tr = {Vec3(r.right, r.top, 0.0f), colour, Tex2F(r.u1, r.v0)};
+        quad.br = {Vec3(r.right, r.bottom, 0.0f), colour, Tex2F(r.u1, r.v1)};
+        Renderer renderer;
+        QuadCommand command;
+        command.init(0.0f, nullptr, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, &quad, 1, transform);
+        renderer.addCommand(&command);
+        command.initRects(0.0f, nullptr, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, &r, 1, colour, transform);
+        renderer.addCommand(&command);
+        ASSERT_EQ(renderer.getVertices().size(), 2u);
+        const V3F_C4B_T2F* want = &renderer.getVertices()[0].tl;
+        const V3F_C4B_T2F* got = &renderer.getVertices()[1].tl;
+        for (int corner = 0; corner < 4; ++corner) {
+            SCOPED_TRACE(corner);
+            EXPECT_EQ(got[corner].vertices, want[corner].vertices);
+            EXPECT_EQ(got[corner].texCoords.u, want[corner].texCoords.u);
+            EXPECT_EQ(got[corner].texCoords.v, want[corner].texCoords.v);
+            EXPECT_EQ(got[corner].colors, want[corner].colors);
+        }
+    }
+}
