@@ -129,6 +129,7 @@ void Node::reorderChild(Node* child, int localZOrder)
         return;
     }
     _reorderChildDirty = true;
+    ++_childrenVersion;
     child->updateOrderOfArrival();
     child->_localZOrder = localZOrder;
     if (_eventDispatcher) _eventDispatcher->setDirtyForSceneGraph();
@@ -398,6 +399,7 @@ void Node::insertChild(Node* child, int z)
 {
     _transformUpdated = true;
     _reorderChildDirty = true;
+    ++_childrenVersion;
     _children.pushBack(child);
     child->_localZOrder = z;
 }
@@ -498,6 +500,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         if (child->_parent == this) staying.pushBack(child);
     }
     _children = std::move(staying);
+    ++_childrenVersion;
     releaseAll(leaving);
 }
 
@@ -514,6 +517,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
     if (child->_parent == this) {
         child->setParent(nullptr);
         _children.eraseObject(child);
+        ++_childrenVersion;
     }
     child->release();
 }

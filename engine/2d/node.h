@@ -130,6 +130,10 @@ public:
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual ssize_t getChildrenCount() const { return _children.size(); }
+    // Moves on whenever a child is added or removed or gets another local z
+    // order, so an owner that sets something on every child can skip the
+    // pass while the number stays the same.
+    uint32_t getChildrenVersion() const { return _childrenVersion; }
 
     virtual void setParent(Node* parent);
     virtual Node* getParent() { return _parent; }
@@ -293,7 +297,8 @@ protected:
     // per node: order, flags, geometry and program in the first two lines,
     // the transforms in the next two and a half; what a frame never reads
     // lies in a block of its own (Extras), so a subclass's drawn fields
-    // follow closely.
+    // follow closely. The first field fills the base's tail padding.
+    uint32_t _childrenVersion = 0;
     Node* _parent = nullptr;
     Vector<Node*> _children;
     int _localZOrder = 0;

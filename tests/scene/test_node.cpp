@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "logcapture.h"
 #include "scenefixture.h"
 
@@ -173,6 +175,36 @@ TEST_F(SceneTest, ChildrenSortByLocalZThenArrival)
     // Setting the same z again changes nothing.
     parent->getChildByName("neg-b")->setLocalZOrder(-5);
     EXPECT_EQ(childNames(parent)[1], "neg-b");
+}
+
+TEST_F(SceneTest, TheChildrenVersionMovesWhenAChildComesGoesOrGetsAnotherZ)
+{
+    Node* parent = Node::create();
+    Node* kept = Node::create();
+    Node* moved = Node::create();
+    parent->addChild(kept, 1);
+    parent->addChild(moved, 2);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool moves;
+    } steps[] = {
+        {"same z again", [&] { moved->setLocalZOrder(2); }, false},
+        {"sorting", [&] { parent->sortAllChildren(); }, false},
+        {"a grandchild added", [&] { kept->addChild(Node::create()); }, false},
+        {"another z", [&] { moved->setLocalZOrder(-3); }, true},
+        {"a child added", [&] { parent->addChild(Node::create(), 5); }, true},
+        {"a child removed", [&] { parent->removeChild(moved); }, true},
+        {"a stranger removed", [&] { parent->removeChild(Node::create()); }, false},
+        {"all children removed", [&] { parent->removeAllChildren(); }, true},
+        {"nothing left to remove", [&] { parent->removeAllChildren(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const uint32_t before = parent->getChildrenVersion();
+        step.change();
+        EXPECT_EQ(step.moves, parent->getChildrenVersion() != before);
+    }
 }
 
 TEST_F(SceneTest, VisitDrawsNegativeChildrenFirstThenSelfThenTheRestAndSkipsHidden)

@@ -287,6 +287,87 @@ TEST_F(AvatarDrawingTest, DepthFollowsTheMapRowAndChildrenTakeTheMapProgram)
     map->glProgram = nullptr;
 }
 
+TEST_F(AvatarDrawingTest, LaterChildrenAndReplacedPartsTakeTheMapProgramAndTheirPlace)
+{
+    PixesAvatar* avatar = addAvatar(7, 501, 5, 5, ninePartLooks());
+    cocos2d::Sprite* root = avatar->getSprite();
+    cocos2d::GLProgram* grey =
+        cocos2d::GLProgramCache::getInstance()->getGLProgram(cocos2d::GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    cocos2d::GLProgram* plain = cocos2d::GLProgramCache::getInstance()->getGLProgram(
+        cocos2d::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    map->glProgram = grey;
+    frame();
+    frame();
+    const auto expectStacked = [avatar](int dir) {
+        for (int z = 0; z < PixesAvatar::PART_COUNT; ++z) {
+            const int part = PixesAvatar::kPartLayerOrder[dir][z];
+            if (auto* sprite = avatar->getDressSprite(uint16_t(part))) EXPECT_EQ(z, sprite->getLocalZOrder()) << part;
+        }
+    };
+    const auto expectProgram = [root](cocos2d::GLProgram* program) {
+        for (cocos2d::Node* child : root->getChildren()) EXPECT_EQ(program, child->getGLProgram());
+    };
+
+    // A child a script hangs on the root after the first frames.
+    cocos2d::Sprite* hung = cocos2d::Sprite::create();
+    root->addChild(hung, 3);
+    EXPECT_EQ(plain, hung->getGLProgram());
+    frame();
+    EXPECT_EQ(grey, hung->getGLProgram());
+
+    // The map's program changes with no child added.
+    map->glProgram = plain;
+    frame();
+    expectProgram(plain);
+    map->glProgram = grey;
+    frame();
+    expectProgram(grey);
+
+    // The direction changes with no action started.
+    for (int dir : {3, 6, 0}) {
+        SCOPED_TRACE(dir);
+        avatar->setPAttr(PixesAvatar::PATTR_DIR, dir);
+        frame();
+        expectStacked(dir);
+    }
+
+    // A part someone else moved goes back to its place.
+    avatar->getDressSprite(PixesAvatar::PART_WEAPON)->setLocalZOrder(42);
+    frame();
+    expectStacked(0);
+
+    // The weapon is taken off and put on again: a new sprite in the old
+    // direction (the old one is held so the new one cannot take its address).
+    AnimateSprite* oldWeapon = avatar->getDressSprite(PixesAvatar::PART_WEAPON);
+    oldWeapon->retain();
+    recordOf(avatar)->setNetAttr(3, 0);
+    avatar->handleAvatarChange();
+    frame();
+    EXPECT_EQ(nullptr, avatar->getDressSprite(PixesAvatar::PART_WEAPON));
+    recordOf(avatar)->setNetAttr(3, 20);
+    avatar->handleAvatarChange();
+    AnimateSprite* newWeapon = avatar->getDressSprite(PixesAvatar::PART_WEAPON);
+    ASSERT_NE(nullptr, newWeapon);
+    EXPECT_NE(oldWeapon, newWeapon);
+    oldWeapon->release();
+    EXPECT_EQ(plain, newWeapon->getGLProgram());
+    frame();
+    EXPECT_EQ(grey, newWeapon->getGLProgram());
+    expectStacked(0);
+    // This fixture renders the ghosts after the frame's draw.
+    frame();
+    const std::vector<int> drawn = drawnParts(avatar);
+    EXPECT_EQ(expectedOrder(avatar, 0, drawn), drawn);
+
+    // Detached and attached again: a new root whose children take the program.
+    PixesAvatar* again = addAvatar(8, 501, 7, 7, ninePartLooks());
+    again->detach();
+    again->attach(layer);
+    frame();
+    for (cocos2d::Node* child : again->getSprite()->getChildren()) EXPECT_EQ(grey, child->getGLProgram());
+    map->glProgram = nullptr;
+}
+
 TEST_F(AvatarDrawingTest, AHiddenAvatarKeepsItsLookUntilShownAgain)
 {
     PixesAvatar* avatar = addAvatar(7, 501, 5, 5, Looks{10, 20});

@@ -83,9 +83,9 @@ void GhostManager::setSkillFactory(SkillFactory factory) { skillFactory = std::m
 
 void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* ghost)>& fn, bool prefetchRender)
 {
-    // How many ghosts ahead each prefetchRender stage (3 to 0) is asked for,
+    // How many ghosts ahead each prefetchRender stage (1 and 0) is asked for,
     // after the ghost's first line (with its virtual table) was.
-    static constexpr size_t kStageAhead[] = {2, 4, 6, 8};
+    static constexpr size_t kStageAhead[] = {6, 8};
     static constexpr size_t kFirstLineAhead = 10;
     // A smaller crowd stays in cache from frame to frame: asking costs more than it saves.
     static constexpr size_t kPrefetchedCrowd = 256;
@@ -102,7 +102,7 @@ void GhostManager::forEachGhost(const std::function<void(int id, PixesGhost* gho
         if (prefetchRender && index + kFirstLineAhead < ghosts.size()) {
             __builtin_prefetch(ghosts[index + kFirstLineAhead].second.get());
         }
-        for (int stage = 3; prefetchRender && stage >= 0; --stage) {
+        for (int stage = 1; prefetchRender && stage >= 0; --stage) {
             const size_t later = index + kStageAhead[stage];
             if (later < ghosts.size()) ghosts[later].second->prefetchRender(stage);
         }

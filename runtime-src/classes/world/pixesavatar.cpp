@@ -104,6 +104,9 @@ void PixesAvatar::attach(cocos2d::Node* parent)
     root = cocos2d::Sprite::create();
     if (!root) return;
     root->retain();
+    // A new root: its children take the program and their order afresh.
+    stackedDirection = -1;
+    programmedWith = nullptr;
     parent->addChild(root);
 
     if (isPlayerType(type)) {
@@ -662,30 +665,27 @@ void PixesAvatar::refreshNameLabel() { AvatarLabels::refreshNameLabel(*this); }
 
 void PixesAvatar::prefetchRender(int stage) const
 {
-    // The avatar's front fields, its root, the root's children list, then
-    // the children's first lines (order and program).
-    if (stage == 3) {
+    // The avatar's front fields, then its root's first lines. The children
+    // are read only when they or the direction changed, which is rare.
+    if (stage == 1) {
         const auto* self = reinterpret_cast<const char*>(this);
-        cocos2d::prefetchRange(self, size_t(reinterpret_cast<const char*>(&waitingParts + 1) - self));
+        cocos2d::prefetchRange(self, size_t(reinterpret_cast<const char*>(&programmedWith + 1) - self));
         return;
     }
-    if (!root) return;
-    if (stage == 2) {
-        root->prefetch(cocos2d::Node::PREFETCH_FRONT);
-    } else if (stage == 1) {
-        if (!root->getChildren().empty()) __builtin_prefetch(&*root->getChildren().begin());
-    } else {
-        for (const cocos2d::Node* child : root->getChildren()) {
-            child->prefetch(cocos2d::Node::PREFETCH_FRONT);
-        }
-    }
+    if (root) root->prefetch(cocos2d::Node::PREFETCH_FRONT);
 }
 
 void PixesAvatar::onRender(float)
 {
+    // The children keep the program and the parts keep their order until a
+    // child is added, removed or reordered, the map's program changes or the
+    // direction does; the passes over the children run only then.
     PixesMap* map = NetClient::getInstance()->getMap();
-    if (map && root && map->glProgram) {
+    if (map && root && map->glProgram &&
+        (map->glProgram != programmedWith || root->getChildrenVersion() != programmedChildren)) {
         for (cocos2d::Node* child : root->getChildren()) child->setGLProgram(map->glProgram);
+        programmedWith = map->glProgram;
+        programmedChildren = root->getChildrenVersion();
     }
     if (!root || !attached || hideAvatar || !root->isVisible()) return;
     AvatarSheets::bindArrived(*this);
@@ -712,11 +712,17 @@ void PixesAvatar::onRender(float)
 
     const int order = pattr[PATTR_DIR];
     if (order < 0 || order >= DIRECTION_COUNT) return;
+    const uint32_t before = root->getChildrenVersion();
+    if (order == stackedDirection && before == stackedChildren) return;
     const int16_t* row = kPartLayerOrder[order];
     for (int z = 0; z < PART_COUNT; ++z) {
         const int part = row[z];
         if (part >= 0 && part < PART_COUNT && parts[size_t(part)]) parts[size_t(part)]->setLocalZOrder(z);
     }
+    stackedDirection = int8_t(order);
+    stackedChildren = root->getChildrenVersion();
+    // Restacking adds no child: the programs set before it still hold.
+    if (programmedChildren == before) programmedChildren = stackedChildren;
 }
 
 void PixesAvatar::setLogicPosition(unsigned x, unsigned y)

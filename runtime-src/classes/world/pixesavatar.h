@@ -10,10 +10,11 @@
 //
 // Drawn as a root sprite on the ghost layer holding the shadow sprite (z -10),
 // the name holder (z 10) and up to nine animated part sprites (AvatarPart
-// order, restacked per direction each frame). One action is performed at a
-// time; the others wait in the queue. A walk or run moves the root for as long
-// as the body animation lasts, and a timed CallFunc on the root ends it and
-// starts the next queued action. Main thread only.
+// order, restacked for the direction when it or the root's children change).
+// One action is performed at a time; the others wait in the queue. A walk or
+// run moves the root for as long as the body animation lasts, and a timed
+// CallFunc on the root ends it and starts the next queued action. Main thread
+// only.
 
 #include <array>
 #include <cstdint>
@@ -191,6 +192,13 @@ protected:
     bool hideAvatar = false;
     // One bit per part whose waitingSheets entry is not empty.
     uint16_t waitingParts = 0;
+    // The direction the parts were last stacked for (-1: not yet).
+    int8_t stackedDirection = -1;
+    // The root's children version when the parts were last stacked, and
+    // when its children last took programmedWith (the map's program then).
+    uint32_t stackedChildren = 0;
+    uint32_t programmedChildren = 0;
+    cocos2d::GLProgram* programmedWith = nullptr;
 
     NamedEffects effects;
     std::deque<std::unique_ptr<ActionInfo>> actionQueue;

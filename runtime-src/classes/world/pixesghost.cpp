@@ -54,5 +54,5 @@ void PixesGhost::onUpdate(float) {}
 
 void PixesGhost::prefetchRender(int stage) const
 {
-    if (stage == 3) __builtin_prefetch(this);
+    if (stage == 1) __builtin_prefetch(this);
 }

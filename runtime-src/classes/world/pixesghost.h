@@ -52,9 +52,9 @@ public:
     virtual void onRender(float dt);
     virtual void onUpdate(float dt);
     // Asks for what onRender will read, for a walk over a crowd to call a few
-    // ghosts ahead: stage 3 the ghost's own fields, each lower stage what the
-    // stage above asked for points to (a stage reads what the one above
-    // asked for, so the walk calls it a ghost or two later).
+    // ghosts ahead: stage 1 the ghost's own fields, stage 0 what those point
+    // to (it reads what stage 1 asked for, so the walk calls it a ghost or
+    // two later).
     virtual void prefetchRender(int stage) const;
 
     bool isAttached() const { return attached; }
