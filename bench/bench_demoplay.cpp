@@ -69,8 +69,10 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fdText = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",  fdText,      "-screen",
-                                         "0",    "1280x720x24", "-nolisten", "tcp"};
+        // -noreset: between the runs no client is connected; a reset would
+        // write to the display pipe, closed by then, and end the server.
+        std::vector<std::string> args = {"Xvfb",        "-displayfd", fdText, "-screen",  "0",
+                                         "1280x720x24", "-nolisten",  "tcp",  "-noreset"};
         std::vector<char*> argp = launchtiming::pointersTo(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

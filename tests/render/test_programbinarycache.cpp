@@ -64,11 +64,13 @@ protected:
         return std::vector<unsigned char>(image->getData(), image->getData() + image->getDataLen());
     }
 
-    // A new window and context, as at the next start.
-    void restart()
+    // A new window and context, as at the next start; false when they
+    // could not be made.
+    bool restart()
     {
         GLSceneTest::TearDown();
         GLSceneTest::SetUp();
+        return view != nullptr && scene != nullptr;
     }
 
     std::vector<std::filesystem::path> entries() const
@@ -89,7 +91,7 @@ TEST_F(ProgramBinaryCacheTest, ALaterContextLinksFromTheEntriesAndDrawsTheSamePi
     ASSERT_GE(programs, 3) << "textured, grey and colour programs";
 
     const ProgramBinaryCache::Counts before = ProgramBinaryCache::counts();
-    restart();
+    ASSERT_TRUE(restart());
     const std::vector<unsigned char> loaded = drawScene();
     const ProgramBinaryCache::Counts after = ProgramBinaryCache::counts();
     EXPECT_EQ(programs, after.loaded - before.loaded);
@@ -125,14 +127,14 @@ TEST_F(ProgramBinaryCacheTest, DamagedOrForeignEntriesAreCompiledAgainAndWritten
             std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
         }
         const ProgramBinaryCache::Counts before = ProgramBinaryCache::counts();
-        restart();
+        ASSERT_TRUE(restart());
         EXPECT_TRUE(reference == drawScene()) << row.damage;
         const ProgramBinaryCache::Counts after = ProgramBinaryCache::counts();
         EXPECT_EQ(programs, after.refused - before.refused) << row.damage;
         EXPECT_EQ(programs, after.stored - before.stored) << row.damage;
 
         // Written anew: the next start loads them all.
-        restart();
+        ASSERT_TRUE(restart());
         EXPECT_TRUE(reference == drawScene()) << row.damage;
         EXPECT_EQ(programs, ProgramBinaryCache::counts().loaded - after.loaded) << row.damage;
     }

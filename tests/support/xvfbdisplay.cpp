@@ -30,8 +30,11 @@ XvfbDisplay::XvfbDisplay()
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls are allowed.
     const std::string fdText = std::to_string(fds[1]);
+    // -noreset: a server that resets when its last client leaves (a test
+    // that closes its window and opens another) writes its number to the
+    // display pipe again, whose reading end is closed by then, and dies.
     const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x720x24",
-                          "-nolisten", "tcp", nullptr};
+                          "-nolisten", "tcp", "-noreset", nullptr};
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
