@@ -4,7 +4,8 @@
 // random one-cell paths on a 256 x 256-cell map, all in view. One frame is the
 // Director's step: the avatars' walk notices, engine actions and part
 // animations, the ghost manager's render (depth, part order, look refreshes)
-// and the headless draw pass. Every name label is built before the measured
+// and the headless draw pass. Names are ten characters at every count, so
+// each run draws the same avatar. Every name label is built before the measured
 // frames, as a player looking on sees the crowd once its labels (rebuilt one a
 // frame) are all up. Target: cpu_ms <= 2 (main-thread CPU time) at 500
 // avatars; wall_ms and draw_calls beside it. cpu_per_avatar_us is cpu_ms
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -217,7 +219,11 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         record->setNetAttr(NetGhost::ATTR_Y, int(1 + random() % (kViewCellsY - 1)));
         const int looks[][2] = {{2, 10}, {3, 20}, {5, 40}, {55, 50}, {56, 60}, {57, 70}, {58, 80}};
         for (const auto& look : looks) record->setNetAttr(int16_t(look[0]), look[1]);
-        record->setNetAttr(NetGhost::ATTR_NAME, "Player" + std::to_string(id));
+        // Ten characters whatever the count, so every run draws the same
+        // avatar and the per-avatar figures compare.
+        char name[16];
+        std::snprintf(name, sizeof name, "Player%04d", id);
+        record->setNetAttr(NetGhost::ATTR_NAME, std::string(name));
         record->setNetAttr(NetGhost::ATTR_HP, 600000.0);
         record->setNetAttr(13, 1000000.0);
         client->addNetGhost(record.release(), uint32_t(id));
