@@ -442,7 +442,7 @@ void Label::layout()
     top = std::floor(top);
 
     const bool outlined = _fontAtlas->isTTF() && _fontAtlas->getOutlineSize() > 0;
-    std::vector<PageQuads> pages;
+    std::vector<PageGlyphs> pages;
     for (size_t l = 0; l < lines.size(); ++l) {
         const Line& line = lines[l];
         float x = 0.0f;
@@ -463,40 +463,40 @@ void Label::layout()
                 const float gx = x + def.offsetX;
                 const float gy = std::round(lineTop - def.offsetY);
                 if (outlined) {
-                    addGlyphQuad(pages, def.textureID, true, gx, gy, def.width, def.height, def.outlineU, def.outlineV);
+                    addGlyph(pages, def.textureID, true, gx, gy, def.width, def.height, def.outlineU, def.outlineV);
                 }
-                addGlyphQuad(pages, def.textureID, false, gx, gy, def.width, def.height, def.U + _bmImageOffset.x,
-                             def.V + _bmImageOffset.y);
+                addGlyph(pages, def.textureID, false, gx, gy, def.width, def.height, def.U + _bmImageOffset.x,
+                         def.V + _bmImageOffset.y);
             }
             x += def.xAdvance;
         }
     }
     // Outlines first, so every glyph lies over every outline.
     std::stable_sort(pages.begin(), pages.end(),
-                     [](const PageQuads& a, const PageQuads& b) { return a.outline && !b.outline; });
+                     [](const PageGlyphs& a, const PageGlyphs& b) { return a.outline && !b.outline; });
     size_t total = 0;
-    for (const PageQuads& pq : pages) total += pq.glyphs.size();
+    for (const PageGlyphs& pq : pages) total += pq.glyphs.size();
     _glyphs.reserve(total);
     _pages.reserve(pages.size());
-    for (const PageQuads& pq : pages) {
+    for (const PageGlyphs& pq : pages) {
         _pages.push_back(PageRange{pq.page, pq.outline, _glyphs.size(), pq.glyphs.size(), Color4B()});
         _glyphs.insert(_glyphs.end(), pq.glyphs.begin(), pq.glyphs.end());
     }
 }
 
-void Label::addGlyphQuad(std::vector<PageQuads>& pages, int page, bool outline, float x, float top, float w, float h,
-                         float u, float v)
+void Label::addGlyph(std::vector<PageGlyphs>& pages, int page, bool outline, float x, float top, float w, float h,
+                     float u, float v)
 {
     // The page's size only: new glyphs reach the page when it is drawn, so
     // glyphs that arrive for several labels in one frame go in together.
     const Size pageSize = _fontAtlas->getTextureSize(page);
     if (pageSize.width <= 0.0f || pageSize.height <= 0.0f) return;
-    PageQuads* target = nullptr;
-    for (PageQuads& pq : pages) {
+    PageGlyphs* target = nullptr;
+    for (PageGlyphs& pq : pages) {
         if (pq.page == page && pq.outline == outline) target = &pq;
     }
     if (!target) {
-        pages.push_back(PageQuads{page, outline, {}});
+        pages.push_back(PageGlyphs{page, outline, {}});
         target = &pages.back();
     }
     const float texW = pageSize.width;

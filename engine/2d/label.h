@@ -164,8 +164,8 @@ protected:
     void prefetchDrawData(int stage) const override;
 
 private:
-    // Quads on one atlas page, gathered while laying out.
-    struct PageQuads {
+    // Glyphs on one atlas page, gathered while laying out.
+    struct PageGlyphs {
         int page = 0;
         bool outline = false;
         std::vector<TexRect> glyphs;
@@ -182,8 +182,8 @@ private:
 
     void setAtlas(FontAtlas* atlas);
     void layout();
-    void addGlyphQuad(std::vector<PageQuads>& pages, int page, bool outline, float x, float top, float w, float h,
-                      float u, float v);
+    void addGlyph(std::vector<PageGlyphs>& pages, int page, bool outline, float x, float top, float w, float h,
+                  float u, float v);
     void colorPages();
     // Whether the quads would leave every pixel as it is: fully transparent
     // (opacity 0) under a built-in program and a blend function that weights
