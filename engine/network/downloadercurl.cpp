@@ -144,13 +144,14 @@ DownloaderCurl::~DownloaderCurl()
 void DownloaderCurl::applyCommonOptions(void* easyHandle)
 {
     CURL* easy = static_cast<CURL*>(easyHandle);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    const CurlEntries& curl = CurlLibrary::api();
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 }
 
 void DownloaderCurl::add(TaskPtr task)
@@ -170,6 +171,7 @@ void DownloaderCurl::add(TaskPtr task)
 
 void DownloaderCurl::run()
 {
+    const CurlEntries& curl = CurlLibrary::api();
     for (;;) {
         std::vector<TaskPtr> starting;
         {
@@ -183,17 +185,17 @@ void DownloaderCurl::run()
         for (const auto& task : starting) start(task);
 
         int running = 0;
-        CurlLibrary::api().multi_perform(_multi, &running);
+        curl.multi_perform(_multi, &running);
         bool finishedAny = false;
         int left = 0;
-        while (CURLMsg* message = CurlLibrary::api().multi_info_read(_multi, &left)) {
+        while (CURLMsg* message = curl.multi_info_read(_multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             finish(message->easy_handle, message->data.result);
             finishedAny = true;
         }
         // A freed slot goes to the next waiting task before sleeping.
         if (finishedAny) continue;
-        CurlLibrary::api().multi_poll(_multi, nullptr, 0, kIdleWaitMs, nullptr);
+        curl.multi_poll(_multi, nullptr, 0, kIdleWaitMs, nullptr);
     }
     abandonAll();
 }
@@ -210,7 +212,8 @@ void DownloaderCurl::start(const TaskPtr& task)
         if (_listener.error) _listener.error(task, DownloadTask::ERROR_FILE_OP_FAILED, 0, text);
         return;
     }
-    CURL* easy = CurlLibrary::api().easy_init();
+    const CurlEntries& curl = CurlLibrary::api();
+    CURL* easy = curl.easy_init();
     if (!easy) {
         std::fclose(transfer->file);
         std::remove(transfer->tempPath.c_str());
@@ -219,40 +222,40 @@ void DownloaderCurl::start(const TaskPtr& task)
     }
     transfer->easy = easy;
     long timeout = static_cast<long>(_hints.timeoutInSeconds);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_URL, task->requestURL.c_str());
+    curl.easy_setopt(easy, CURLOPT_URL, task->requestURL.c_str());
     applyCommonOptions(easy);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl.easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // The time-out bounds connecting and every silence, not the transfer:
     // a large archive over a slow line must still arrive. The silence is
     // measured in watch(), which libcurl calls at every step of the loop,
     // the connect included; its own low-speed limit and connect time-out
     // would count a pause of this process as silence, so the first is not
     // set and the second is only a distant backstop.
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout * kConnectBackstopFactor);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout * kConnectBackstopFactor);
     transfer->stallLimit = std::chrono::seconds(_hints.timeoutInSeconds);
     transfer->maxBody = _hints.maxBodyBytes;
     // An announced length past the limit fails before any byte is written.
     if (_hints.maxBodyBytes > 0) {
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_hints.maxBodyBytes));
+        curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_hints.maxBodyBytes));
     }
     transfer->heard();
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watch);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-    CurlLibrary::api().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    CURLMcode added = CurlLibrary::api().multi_add_handle(_multi, easy);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watch);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    curl.easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    CURLMcode added = curl.multi_add_handle(_multi, easy);
     if (added != CURLM_OK) {
-        CurlLibrary::api().easy_cleanup(easy);
+        curl.easy_cleanup(easy);
         std::fclose(transfer->file);
         std::remove(transfer->tempPath.c_str());
         if (_listener.error) {
             _listener.error(task, DownloadTask::ERROR_IMPL_INTERNAL, static_cast<int>(added),
-                            CurlLibrary::api().multi_strerror(added));
+                            curl.multi_strerror(added));
         }
         return;
     }
@@ -267,11 +270,12 @@ void DownloaderCurl::finish(void* easyHandle, int resultCode)
     if (found == _active.end()) return;
     std::unique_ptr<Transfer> transfer = std::move(*found);
     _active.erase(found);
-    CurlLibrary::api().multi_remove_handle(_multi, easy);
+    const CurlEntries& curl = CurlLibrary::api();
+    curl.multi_remove_handle(_multi, easy);
 
     auto result = static_cast<CURLcode>(resultCode);
     long status = 0;
-    CurlLibrary::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // Buffered bytes reach the disk only here, so a full disk may show up only now.
     bool flushed = std::fflush(transfer->file) == 0;
     int flushErrno = errno;
@@ -303,12 +307,12 @@ void DownloaderCurl::finish(void* easyHandle, int resultCode)
     } else if (result != CURLE_OK) {
         code = DownloadTask::ERROR_IMPL_INTERNAL;
         internal = static_cast<int>(result);
-        text = transfer->errorText[0] ? transfer->errorText : CurlLibrary::api().easy_strerror(result);
+        text = transfer->errorText[0] ? transfer->errorText : curl.easy_strerror(result);
     } else if (std::rename(transfer->tempPath.c_str(), transfer->task->storagePath.c_str()) != 0) {
         code = DownloadTask::ERROR_FILE_OP_FAILED;
         text = "cannot rename " + transfer->tempPath + ": " + std::strerror(errno);
     }
-    CurlLibrary::api().easy_cleanup(easy);
+    curl.easy_cleanup(easy);
 
     if (code != DownloadTask::ERROR_NO_ERROR) {
         std::remove(transfer->tempPath.c_str());

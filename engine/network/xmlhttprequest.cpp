@@ -55,38 +55,39 @@ struct XMLHttpRequest::Exchange {
 
     void perform()
     {
-        CURL* easy = CurlLibrary::api().easy_init();
+        const CurlEntries& curl = CurlLibrary::api();
+        CURL* easy = curl.easy_init();
         if (!easy) {
             result = CURLE_FAILED_INIT;
             return;
         }
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
         DownloaderCurl::applyCommonOptions(easy);
         if (method == "POST") {
-            CurlLibrary::api().easy_setopt(easy, CURLOPT_POST, 1L);
+            curl.easy_setopt(easy, CURLOPT_POST, 1L);
         } else if (method != "GET") {
-            CurlLibrary::api().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         if (method != "GET") {
-            CurlLibrary::api().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            CurlLibrary::api().easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
         }
         curl_slist* list = nullptr;
-        for (const auto& line : headerLines) list = CurlLibrary::api().slist_append(list, line.c_str());
-        if (list) CurlLibrary::api().easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-        if (timeoutMs > 0) CurlLibrary::api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::watch);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::header);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::write);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        CurlLibrary::api().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-        result = CurlLibrary::api().easy_perform(easy);
-        CurlLibrary::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        CurlLibrary::api().easy_cleanup(easy);
-        CurlLibrary::api().slist_free_all(list);
+        for (const auto& line : headerLines) list = curl.slist_append(list, line.c_str());
+        if (list) curl.easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        if (timeoutMs > 0) curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+        curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::watch);
+        curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::header);
+        curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::write);
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        result = curl.easy_perform(easy);
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl.easy_cleanup(easy);
+        curl.slist_free_all(list);
     }
 };
 

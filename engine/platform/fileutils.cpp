@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/fnv1a.h"
 #include "base/log.h"
 
 namespace cocos2d {
@@ -211,16 +212,6 @@ Value parsePlist(const char* bytes, size_t size, const std::string& source, cons
 }
 
 // --- chunk decoder ---
-
-uint64_t fnv1a(const void* bytes, size_t size, uint64_t hash = 0xcbf29ce484222325ULL)
-{
-    auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 // xorshift64* byte stream seeded from the password.
 class KeyStream {

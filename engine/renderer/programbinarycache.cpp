@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/fnv1a.h"
 #include "base/log.h"
 #include "renderer/glerrors.h"
 
@@ -40,22 +41,15 @@ std::string driverIdentity()
            glText(GL_SHADING_LANGUAGE_VERSION);
 }
 
-uint64_t fnv1a(const std::string& bytes)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
+// What an entry is filed and checked under: the driver and the sources.
+std::string entryKey(const std::string& sources) { return driverIdentity() + '\0' + sources; }
 
 std::string entryPath(const std::string& key)
 {
     const std::string folder = ProgramBinaryCache::folder();
     if (folder.empty()) return "";
     static const char* digits = "0123456789abcdef";
-    uint64_t hash = fnv1a(key);
+    uint64_t hash = fnv1a(key.data(), key.size());
     std::string name(16, '0');
     for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<size_t>(i)] = digits[hash & 0xf];
     return folder + "/" + name + ".bin";
@@ -129,7 +123,7 @@ bool ProgramBinaryCache::isSupported()
 unsigned int ProgramBinaryCache::load(const std::string& sources)
 {
     if (!isSupported()) return 0;
-    const std::string key = driverIdentity() + '\0' + sources;
+    const std::string key = entryKey(sources);
     const std::string path = entryPath(key);
     if (path.empty()) return 0;
     std::error_code error;
@@ -157,7 +151,7 @@ unsigned int ProgramBinaryCache::load(const std::string& sources)
 void ProgramBinaryCache::store(unsigned int program, const std::string& sources)
 {
     if (!isSupported()) return;
-    const std::string key = driverIdentity() + '\0' + sources;
+    const std::string key = entryKey(sources);
     const std::string path = entryPath(key);
     if (path.empty()) return;
     GLint length = 0;

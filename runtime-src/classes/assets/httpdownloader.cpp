@@ -111,8 +111,9 @@ void HttpDownloadWorker::delRequest(const std::string& url)
 
 bool HttpDownloadWorker::startRequest(HttpDownloadItem& item)
 {
+    const cocos2d::CurlEntries& curl = cocos2d::CurlLibrary::api();
     if (!_multi) {
-        _multi = cocos2d::CurlLibrary::api().multi_init();
+        _multi = curl.multi_init();
         if (!_multi) {
             cocos2d::log("HttpDownloadWorker::startRequest: curl_multi_init failed");
             return false;
@@ -132,40 +133,40 @@ bool HttpDownloadWorker::startRequest(HttpDownloadItem& item)
         }
     }
 
-    item.easy = cocos2d::CurlLibrary::api().easy_init();
+    item.easy = curl.easy_init();
     if (!item.easy) {
         cocos2d::log("HttpDownloadWorker::startRequest: curl_easy_init failed for %s", item.url.c_str());
         stopRequest(item);
         return false;
     }
     CURL* easy = item.easy;
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_URL, item.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_URL, item.url.c_str());
     // Scripts hand in any address: the engine's HTTP(S)-only, verified-TLS
     // options, with this downloader's own redirect cap on top.
     cocos2d::network::DownloaderCurl::applyCommonOptions(easy);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownloadWorker::onWriteData);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_WRITEDATA, &item);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownloadWorker::onWriteData);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &item);
     if (item.timeout > 0) {
         const long total = std::min(item.timeout, kLongestTimeoutSeconds) + kTimeoutGraceSeconds;
-        cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_TIMEOUT, total);
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT, total);
     }
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_HEADER, 0L);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_READFUNCTION, nullptr);
-    cocos2d::CurlLibrary::api().easy_setopt(easy, CURLOPT_POST, 0L);
+    curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl.easy_setopt(easy, CURLOPT_HEADER, 0L);
+    curl.easy_setopt(easy, CURLOPT_READFUNCTION, nullptr);
+    curl.easy_setopt(easy, CURLOPT_POST, 0L);
 
-    const CURLMcode added = cocos2d::CurlLibrary::api().multi_add_handle(_multi, easy);
+    const CURLMcode added = curl.multi_add_handle(_multi, easy);
     if (added != CURLM_OK) {
         cocos2d::log("HttpDownloadWorker::startRequest: curl_multi_add_handle failed for %s: %s", item.url.c_str(),
-                     cocos2d::CurlLibrary::api().multi_strerror(added));
+                     curl.multi_strerror(added));
         stopRequest(item);
         return false;
     }
     int running = 0;
-    cocos2d::CurlLibrary::api().multi_perform(_multi, &running);
+    curl.multi_perform(_multi, &running);
     cocos2d::log("http-download:startRequest: %s, %s", item.url.c_str(), item.localPath.c_str());
     return true;
 }
@@ -258,23 +259,23 @@ void HttpDownloadWorker::update(int ms)
 {
     if (_items.empty()) return;
 
+    const cocos2d::CurlEntries& curl = cocos2d::CurlLibrary::api();
     long curlTimeout = -1;
-    cocos2d::CurlLibrary::api().multi_timeout(_multi, &curlTimeout);
+    curl.multi_timeout(_multi, &curlTimeout);
     if (curlTimeout < 0) curlTimeout = 0;
     long wait = std::min<long>(ms, curlTimeout);
     if (wait < 1 || wait > 10) wait = 1;
     // poll-based: no descriptor limit as with select.
-    cocos2d::CurlLibrary::api().multi_wait(_multi, nullptr, 0, static_cast<int>(wait), nullptr);
+    curl.multi_wait(_multi, nullptr, 0, static_cast<int>(wait), nullptr);
 
     int running = 0;
     for (int calls = 0; calls < kMaxCallsPerStep; ++calls) {
-        if (cocos2d::CurlLibrary::api().multi_perform(_multi, &running) != CURLM_CALL_MULTI_PERFORM || running <= 0)
-            break;
+        if (curl.multi_perform(_multi, &running) != CURLM_CALL_MULTI_PERFORM || running <= 0) break;
     }
 
     for (int reads = 0; reads < kMaxCallsPerStep; ++reads) {
         int left = 0;
-        CURLMsg* message = cocos2d::CurlLibrary::api().multi_info_read(_multi, &left);
+        CURLMsg* message = curl.multi_info_read(_multi, &left);
         if (!message) break;
         if (message->msg != CURLMSG_DONE) continue;
         // The message does not survive removing its handle: copy what is needed.
@@ -286,7 +287,7 @@ void HttpDownloadWorker::update(int ms)
             bool ok = false;
             if (result == CURLE_OK) {
                 long code = 0;
-                cocos2d::CurlLibrary::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+                curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
                 ok = code == 200;
                 cocos2d::log("http-download:update: %s, %s, code:%ld", item->url.c_str(), item->localPath.c_str(),
                              code);
@@ -310,8 +311,8 @@ void HttpDownloadWorker::update(int ms)
         countBytes(*item);
         curl_off_t bytes = 0;
         curl_off_t bytesPerSecond = 0;
-        cocos2d::CurlLibrary::api().easy_getinfo(item->easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-        cocos2d::CurlLibrary::api().easy_getinfo(item->easy, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
+        curl.easy_getinfo(item->easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+        curl.easy_getinfo(item->easy, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
         size += static_cast<double>(bytes);
         speed += static_cast<double>(bytesPerSecond);
         ++it;
