@@ -5,12 +5,19 @@
 // servers.plist (autoConnect), as scripts/run starts it. The time runs from
 // just before the process is started to its "demo: world shown" line (the
 // first frame after the map was entered: connect, enter the map, fetch the
-// map file and the tiles in view). The minimal GL window beside it gives the
-// platform's floor, as in bench_launch. Run it under `xvfb-run -a`.
-// Targets: the demo's own share, world frame minus floor, at most 150 ms;
-// resident memory at most 150 MB.
-// Figures (medians over the iterations): minimal_window_ms, demo_title_ms,
-// demo_connected_ms, demo_world_ms, demo_share_ms, demo_cpu_ms (all the
+// map file and the tiles in view). The minimal GL window beside it, at the
+// demo's window size, gives the platform's floor. The line comes after the
+// world frame was presented, so the floor is taken to the same point: the
+// minimal window's first swap returned (minimal_presented_ms). That includes
+// the X server's work on a window's first present, which under Xvfb here is
+// 20-30 ms of copying into pages it has not touched yet; every program with a
+// window pays it once. minimal_window_ms is the floor of bench_launch, taken
+// when the first frame is handed to the server. Run it under `xvfb-run -a`.
+// Targets: the demo's own share, world frame minus the presented floor, at
+// most 150 ms; resident memory at most 150 MB.
+// Figures (medians over the iterations): minimal_window_ms,
+// minimal_presented_ms, demo_title_ms, demo_connected_ms, demo_world_ms,
+// demo_share_ms, demo_cpu_ms (all the
 // client's threads up to the world frame), and in MB the peak and current
 // resident memory at the world frame (vmhwm_world_mb, vmrss_world_mb) and
 // after three more seconds of play (vmhwm_mb, vmrss_mb, and private_mb: the
@@ -104,26 +111,30 @@ void BM_DemoLaunchToWorldFrame(benchmark::State& state)
         return;
     }
     http.serveFolder(kDemoDir + "/http");
-    const std::vector<std::string> minimal = {QUENMAR_MINIMAL_WINDOW};
+    // The demo's window size (its config.json).
+    const std::vector<std::string> minimal = {QUENMAR_MINIMAL_WINDOW, "1136x640"};
     // One unmeasured start of each: the first start reads the libraries from disk.
     launchtiming::timeLaunch(minimal, QUENMAR_LAUNCH_PROBE);
     runDemo(game.port(), http.url("/"));
 
-    std::vector<double> floorMs, floorMb, titleMs, connectedMs, worldMs, shareMs, cpuMs, hwmWorld, rssWorld, hwm, rss,
-        own;
+    std::vector<double> floorMs, presentedMs, floorMb, titleMs, connectedMs, worldMs, shareMs, cpuMs, hwmWorld,
+        rssWorld, hwm, rss, own;
     for (auto _ : state) {
         const launchtiming::Launch floor = launchtiming::timeLaunch(minimal, QUENMAR_LAUNCH_PROBE);
+        const launchtiming::Launch presented = launchtiming::timeLaunch(minimal, "");
         const DemoRun demo = runDemo(game.port(), http.url("/"));
-        if (!floor.ok || !demo.error.empty()) {
-            state.SkipWithError(floor.ok ? demo.error.c_str() : "the minimal window ended without a frame");
+        if (!floor.ok || !presented.ok || !demo.error.empty()) {
+            state.SkipWithError(floor.ok && presented.ok ? demo.error.c_str()
+                                                         : "the minimal window ended without a frame");
             break;
         }
         floorMs.push_back(floor.wallMs);
+        presentedMs.push_back(presented.wallMs);
         floorMb.push_back(floor.peakMb);
         titleMs.push_back(demo.titleMs);
         connectedMs.push_back(demo.connectedMs);
         worldMs.push_back(demo.worldMs);
-        shareMs.push_back(demo.worldMs - floor.wallMs);
+        shareMs.push_back(demo.worldMs - presented.wallMs);
         cpuMs.push_back(demo.cpuMs);
         hwmWorld.push_back(demo.hwmWorldMb);
         rssWorld.push_back(demo.rssWorldMb);
@@ -134,6 +145,7 @@ void BM_DemoLaunchToWorldFrame(benchmark::State& state)
     game.stop();
     http.stop();
     state.counters["minimal_window_ms"] = median(floorMs);
+    state.counters["minimal_presented_ms"] = median(presentedMs);
     state.counters["demo_title_ms"] = median(titleMs);
     state.counters["demo_connected_ms"] = median(connectedMs);
     state.counters["demo_world_ms"] = median(worldMs);

@@ -6,46 +6,15 @@
 // benchmarks read them.
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
+#include "launchreport.h"
 
 namespace {
 
-// The peak resident memory so far in kB, from /proc/self/status; 0 when unread.
-long peakResidentKb()
-{
-    const int fd = open("/proc/self/status", O_RDONLY);
-    if (fd < 0) return 0;
-    char status[4096];
-    const ssize_t got = read(fd, status, sizeof(status) - 1);
-    close(fd);
-    if (got <= 0) return 0;
-    status[got] = '\0';
-    const char* line = std::strstr(status, "VmHWM:");
-    return line ? std::strtol(line + 6, nullptr, 10) : 0;
-}
-
 [[noreturn]] void reportFirstPresent()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (const char* path = std::getenv("QUENMAR_LAUNCH_PROBE_FILE")) {
-        char line[64];
-        const int length =
-            std::snprintf(line, sizeof(line), "%lld %ld\n",
-                          static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, peakResidentKb());
-        const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0 && length > 0) {
-            const ssize_t written = write(fd, line, static_cast<size_t>(length));
-            (void)written;
-            close(fd);
-        }
-    }
+    launchreport::write();
     _exit(0);
 }
 

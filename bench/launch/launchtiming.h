@@ -64,16 +64,21 @@ inline std::vector<char*> pointersTo(std::vector<std::string>& strings)
 }
 
 // Starts the program with the probe preloaded and waits for it to end at its
-// first present; not ok when it ended without one.
+// first present; not ok when it ended without one. With no probe library the
+// program writes its launch line itself (the minimal window does, after its
+// first swap).
 inline Launch timeLaunch(const std::vector<std::string>& argv, const std::string& probeLibrary)
 {
     const std::string probeFile = "/tmp/bench_launch_" + std::to_string(::getpid()) + ".ns";
     std::remove(probeFile.c_str());
-    std::vector<std::string> env =
-        environmentWith({"LD_PRELOAD=" + probeLibrary, "QUENMAR_LAUNCH_PROBE_FILE=" + probeFile,
-                         // A sanitised client wants its runtime first; the probe has no
-                         // allocations to check.
-                         "ASAN_OPTIONS=verify_asan_link_order=0"});
+    std::vector<std::string> extra = {"QUENMAR_LAUNCH_PROBE_FILE=" + probeFile};
+    if (!probeLibrary.empty()) {
+        extra.push_back("LD_PRELOAD=" + probeLibrary);
+        // A sanitised client wants its runtime first; the probe has no
+        // allocations to check.
+        extra.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
+    std::vector<std::string> env = environmentWith(extra);
     std::vector<char*> envp = pointersTo(env);
     std::vector<std::string> args = argv;
     std::vector<char*> argp = pointersTo(args);
