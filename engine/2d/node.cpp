@@ -40,8 +40,11 @@ void releaseAll(const std::vector<Node*>& nodes)
 // what they point to (prefetchDrawData).
 constexpr size_t kFrontBytes = 2 * 64;
 constexpr size_t kHeaderBytes = 4 * 64;
-// Children of the next siblings whose lines are asked for with their parent's.
-constexpr ssize_t kFirstChildren = 4;
+// Children of the next siblings whose lines are asked for with their parent's:
+// enough for all of an avatar's (its parts, shadow and name holder). Within
+// the parent, leaf visits are too short for the siblings' own stages to hide
+// a trip to memory.
+constexpr ssize_t kFirstChildren = 16;
 // Stages of prefetchAhead: the farthest sibling it asks for.
 constexpr ssize_t kVisitStages = 6;
 // A frame that drew fewer commands than this kept its nodes in cache for the
@@ -702,7 +705,10 @@ void Node::prefetchAhead(ssize_t i) const
     };
     if (const Node* later = at(6)) prefetchRange(later, kHeaderBytes);
     if (const Node* later = at(4)) {
-        if (!later->_children.empty()) __builtin_prefetch(&*later->_children.begin());
+        if (!later->_children.empty()) {
+            const Node* const* first = &*later->_children.begin();
+            prefetchRange(first, static_cast<size_t>(std::min(later->_children.size(), kFirstChildren)) * sizeof(Node*));
+        }
         later->prefetch(PREFETCH_DRAWN);
     }
     auto firstChildren = [](const Node* node) { return std::min(node->_children.size(), kFirstChildren); };
