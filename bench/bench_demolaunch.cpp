@@ -17,14 +17,14 @@
 // most 150 ms; resident memory at most 150 MB.
 // Figures (medians over the iterations): minimal_window_ms,
 // minimal_presented_ms, demo_title_ms, demo_connected_ms, demo_world_ms,
-// demo_share_ms, demo_cpu_ms (all the
-// client's threads up to the world frame), and in MB the peak and current
-// resident memory at the world frame (vmhwm_world_mb, vmrss_world_mb) and
-// after three more seconds of play (vmhwm_mb, vmrss_mb, and private_mb: the
-// pages this process alone holds, so without shared library pages such as
-// those of the LLVM that Mesa's software rasteriser under Xvfb maps in);
-// beside them the minimal window's peak at its first frame
-// (minimal_window_vmhwm_mb: a GL window that has drawn one clear).
+// demo_share_ms, demo_cpu_ms (all the client's threads up to the world
+// frame), and in MB the peak and current resident memory at the world frame
+// (vmhwm_world_mb, vmrss_world_mb) and after three more seconds of play
+// (vmhwm_mb, vmrss_mb, and private_mb: the pages this process alone holds,
+// so without shared library pages such as those of the LLVM that Mesa's
+// software rasteriser under Xvfb maps in); beside them the minimal window's
+// peak at its first frame (minimal_window_vmhwm_mb: a GL window that has
+// drawn one clear).
 
 #include <benchmark/benchmark.h>
 

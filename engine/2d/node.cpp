@@ -703,15 +703,14 @@ void Node::prefetchAhead(ssize_t i) const
         const ssize_t index = i + k;
         return index >= 0 && index < count ? _children.at(index) : nullptr;
     };
+    auto firstChildren = [](const Node* node) { return std::min(node->_children.size(), kFirstChildren); };
     if (const Node* later = at(6)) prefetchRange(later, kHeaderBytes);
     if (const Node* later = at(4)) {
         if (!later->_children.empty()) {
-            const Node* const* first = &*later->_children.begin();
-            prefetchRange(first, static_cast<size_t>(std::min(later->_children.size(), kFirstChildren)) * sizeof(Node*));
+            prefetchRange(&*later->_children.begin(), static_cast<size_t>(firstChildren(later)) * sizeof(Node*));
         }
         later->prefetch(PREFETCH_DRAWN);
     }
-    auto firstChildren = [](const Node* node) { return std::min(node->_children.size(), kFirstChildren); };
     if (const Node* later = at(3)) {
         if (later->_prefetchesDrawData) later->prefetchDrawData(1);
         for (ssize_t j = 0; j < firstChildren(later); ++j) prefetchRange(later->_children.at(j), kHeaderBytes);
