@@ -659,7 +659,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    if (flags & FLAGS_TRANSFORM_DIRTY) _modelViewTransform = parentTransform * getNodeToParentTransform();
+    // A node's own transform is planar (see getNodeToParentTransform).
+    if (flags & FLAGS_TRANSFORM_DIRTY) parentTransform.multiplyPlanar(getNodeToParentTransform(), _modelViewTransform);
     _transformUpdated = false;
     _contentSizeDirty = false;
     return flags;

@@ -92,6 +92,27 @@ Mat4 Mat4::operator*(const Mat4& o) const
     return r;
 }
 
+void Mat4::multiplyPlanar(const Mat4& planar, Mat4& out) const
+{
+    // The sums keep operator*'s order, term by term, so the bits agree.
+    const float* b = planar.m;
+    for (int row = 0; row < 4; ++row) {
+        const float x = m[row];
+        const float y = m[4 + row];
+        float c0 = x * b[0];
+        c0 += y * b[1];
+        float c1 = x * b[4];
+        c1 += y * b[5];
+        float c3 = x * b[12];
+        c3 += y * b[13];
+        c3 += m[12 + row];
+        out.m[row] = c0;
+        out.m[4 + row] = c1;
+        out.m[8 + row] = m[8 + row];
+        out.m[12 + row] = c3;
+    }
+}
+
 Mat4& Mat4::operator*=(const Mat4& other)
 {
     *this = *this * other;

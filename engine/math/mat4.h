@@ -27,6 +27,12 @@ public:
 
     void multiply(const Mat4& other);
     Mat4 operator*(const Mat4& other) const;
+    // this * planar into out, for a planar transform: one that differs from
+    // the identity only in m[0], m[1], m[4], m[5], m[12] and m[13] (a node's
+    // transform to its parent). The terms that multiply its zeros are left
+    // out, so out equals the full product (up to the sign of a zero).
+    // out may be this matrix, not planar.
+    void multiplyPlanar(const Mat4& planar, Mat4& out) const;
     Mat4& operator*=(const Mat4& other);
     bool operator==(const Mat4& other) const;
 

@@ -277,6 +277,46 @@ TEST_F(SceneTest, ConversionsWithRotationScaleAndAnchor)
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(child->getModelViewTransform().m[i], world.m[i], 1e-4f);
 }
 
+// The visit's shortcut for a node's own (planar) transform gives the full
+// product, whatever the parent holds; it may write over the parent.
+TEST_F(SceneTest, PlanarTransformProductMatchesTheFullProduct)
+{
+    Mat4 general;
+    for (int i = 0; i < 16; ++i) general.m[i] = 0.37f * float(i + 1) - 2.5f;
+    Mat4 projection;
+    projection.m[0] = 2.0f / 1136.0f;
+    projection.m[5] = 2.0f / 640.0f;
+    projection.m[10] = -1.0f / 1024.0f;
+    projection.m[12] = -1.0f;
+    projection.m[13] = -1.0f;
+    const Mat4 parents[] = {Mat4(), general, projection};
+
+    Node* node = Node::create();
+    node->setContentSize(Size(48, 30));
+    node->setAnchorPoint(Vec2(0.25f, 0.75f));
+    node->setPosition(Vec2(-13.5f, 402.25f));
+    struct Look {
+        float rotation, scaleX, scaleY;
+    };
+    const Look looks[] = {{0.0f, 1.0f, 1.0f}, {33.0f, 0.8f, -1.25f}, {-270.0f, 3.0f, 0.5f}};
+    for (const Look& look : looks) {
+        node->setRotation(look.rotation);
+        node->setScale(look.scaleX, look.scaleY);
+        const Mat4& planar = node->getNodeToParentTransform();
+        for (const Mat4& parent : parents) {
+            const Mat4 full = parent * planar;
+            Mat4 shortcut;
+            parent.multiplyPlanar(planar, shortcut);
+            Mat4 inPlace = parent;
+            inPlace.multiplyPlanar(planar, inPlace);
+            for (int i = 0; i < 16; ++i) {
+                EXPECT_EQ(shortcut.m[i], full.m[i]) << "entry " << i << ", rotation " << look.rotation;
+                EXPECT_EQ(inPlace.m[i], full.m[i]) << "entry " << i << ", rotation " << look.rotation;
+            }
+        }
+    }
+}
+
 // --- colour and opacity ---------------------------------------------------------------------
 
 TEST_F(SceneTest, CascadingOpacityAndColour)
