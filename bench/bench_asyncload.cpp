@@ -1,6 +1,6 @@
 // The main thread while PNGs load asynchronously through the Director's
 // texture cache: the loader thread decodes, the frames turn the decoded
-// pictures into textures. 100 small pictures, then 4 large ones (16 MB of
+// pictures into textures. 500 small pictures, then 4 large ones (16 MB of
 // pixels each, more than one frame's upload budget). Target: no main-thread
 // frame above 20 ms. Figure: longest_frame_ms, the longest stepFrame of all
 // runs in main-thread CPU time, with longest_frame_wall_ms beside it.
@@ -38,7 +38,7 @@ void loadFrames(benchmark::State& state, const benchsupport::PictureSet& set)
     benchsupport::removePictures(paths);
 }
 
-void BM_AsyncLoadFrames(benchmark::State& state) { loadFrames(state, {"bench_asyncload", "p", 100, 256, 7, 13}); }
+void BM_AsyncLoadFrames(benchmark::State& state) { loadFrames(state, {"bench_asyncload", "p", 500, 256, 7, 13}); }
 
 void BM_AsyncLoadLargeFrames(benchmark::State& state)
 {
