@@ -252,7 +252,9 @@ TEST_F(BinManagerTest, ACopyCutAnywhereLoadsWhatIsWholeAndNothingElse)
         }
         // A cut past the count field inside an entry says where the data ended.
         const bool whole = cut == bytes.size();
-        if (!whole && cut >= 4) EXPECT_TRUE(log.contains("the data ends inside entry")) << cut;
+        if (!whole && cut >= 4) {
+            EXPECT_TRUE(log.contains("the data ends inside entry")) << cut;
+        }
     }
 }
 
@@ -278,7 +280,9 @@ TEST_F(BinManagerTest, CorruptedFieldsNeverCrashAndStayWithinTheCaps)
                 EXPECT_LE(int(data->DirCount()) * data->FrameCount(), FrameData::kMaxSlots);
                 for (int d = 0; d < data->DirCount(); ++d) {
                     for (int f = 0; f < data->FrameCount(); ++f) {
-                        if (BizFrame* frame = data->at(d, f)) EXPECT_EQ(frame->key, d * 10000 + f);
+                        if (BizFrame* frame = data->at(d, f)) {
+                            EXPECT_EQ(frame->key, d * 10000 + f);
+                        }
                     }
                 }
             }

@@ -112,7 +112,9 @@ TEST_F(DemoArtworkTest, EveryEffectHasItsSheetTableAndSteps)
         EXPECT_EQ(table->FrameCount(), info->stepCount) << c.id;
         EXPECT_EQ(size_t(info->stepCount), info->frameSteps.size()) << c.id;
         EXPECT_EQ(c.sound, info->soundName) << c.id;
-        if (*c.sound) EXPECT_TRUE(files->isFileExist(std::string("sound/") + c.sound));
+        if (*c.sound) {
+            EXPECT_TRUE(files->isFileExist(std::string("sound/") + c.sound));
+        }
     }
 }
 

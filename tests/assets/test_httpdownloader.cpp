@@ -76,7 +76,9 @@ TEST_F(DownloaderTest, FailuresReportMinusOneAndLeaveNoFileOrData)
         const Finished& f = recorder->byUrl[cases[i].url];
         EXPECT_EQ(-1, f.size) << cases[i].url;
         EXPECT_EQ("", f.data) << cases[i].url;
-        if (cases[i].toFile) EXPECT_FALSE(pathExists(folder.file("f" + std::to_string(i)))) << cases[i].url;
+        if (cases[i].toFile) {
+            EXPECT_FALSE(pathExists(folder.file("f" + std::to_string(i)))) << cases[i].url;
+        }
     }
 }
 
@@ -109,7 +111,9 @@ TEST_F(DownloaderTest, ABodyPastTheCapFailsAndLeavesNoFileOrData)
         EXPECT_EQ(cases[i].size, f.size) << cases[i].path;
         if (cases[i].size < 0) {
             EXPECT_EQ("", f.data) << cases[i].path;
-            if (cases[i].toFile) EXPECT_FALSE(pathExists(folder.file("c" + std::to_string(i)))) << cases[i].path;
+            if (cases[i].toFile) {
+                EXPECT_FALSE(pathExists(folder.file("c" + std::to_string(i)))) << cases[i].path;
+            }
         }
     }
     EXPECT_EQ(fits, readFile(folder.file("c0")));

@@ -432,8 +432,12 @@ TEST_F(LuaNetClientTest, TheEdgeCasesOfTheApiTables)
         if (std::string(c.what).rfind("changeMap", 0) == 0) client->changeMap(new PixesMap());
         testsupport::LogCapture log;
         run(c.code);
-        if (*c.logged) EXPECT_TRUE(log.contains(c.logged));
-        if (c.native) EXPECT_TRUE(c.native());
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
+        if (c.native) {
+            EXPECT_TRUE(c.native());
+        }
     }
 
     const struct {

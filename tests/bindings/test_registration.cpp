@@ -63,7 +63,9 @@ TEST_F(BindingsTest, EverySlotRegistersItsClassAsTheOracleWritesIt)
         auto at = std::find(registered.begin(), registered.end(), slot.scriptName);
         ASSERT_NE(registered.end(), at);
         const size_t index = static_cast<size_t>(at - registered.begin());
-        if (i > 0) EXPECT_GT(index, lastIndex);
+        if (i > 0) {
+            EXPECT_GT(index, lastIndex);
+        }
         lastIndex = index;
 
         // Rows: names and kinds in order; the hand-written one is not generated.

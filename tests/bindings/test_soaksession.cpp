@@ -184,8 +184,9 @@ TEST_F(SoakSessionTest, MinutesOfPlayKeepTheScriptCountersFlat)
         // A request goes out with the next frame's flush.
         const int sent = client->getClientAttr(NetClient::CLIENT_SENT_SEQUENCE);
         frame();
-        if (sent > 0)
+        if (sent > 0) {
             ASSERT_TRUE(game.waitUntil([sent](const auto& records) { return walkRequests(records) >= sent; }));
+        }
         const int second = soakNumber("second");
         if (frameIndex % kFramesPerSecond == kFramesPerSecond / 2 && second < seconds) {
             tap(float(100 * (1 + taps % 3)));

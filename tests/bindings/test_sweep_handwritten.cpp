@@ -192,8 +192,9 @@ protected:
                         for (const std::string& l : log.lines()) logged = logged || l.find(needle) != std::string::npos;
                         EXPECT_TRUE(logged) << call << " logs no conversion line";
                     }
-                    if (r->isStatic() && cls == "AnimateSprite")
+                    if (r->isStatic() && cls == "AnimateSprite") {
                         EXPECT_TRUE(log.contains("create has wrong number of arguments: 8, was expecting 0")) << call;
+                    }
                 }
             }
 

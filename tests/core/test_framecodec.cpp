@@ -149,7 +149,9 @@ TEST_F(FrameCodecTest, MirroringTwiceIsIdentity)
         Bytes original = payloadOf(n);
         Bytes data = original;
         FrameCodec::encodeBody(data.data(), n);
-        if (n >= 4) EXPECT_NE(data, original) << "n " << n;
+        if (n >= 4) {
+            EXPECT_NE(data, original) << "n " << n;
+        }
         FrameCodec::decodeBody(data.data(), n);
         EXPECT_EQ(data, original) << "n " << n;
     }

@@ -212,7 +212,9 @@ TEST_F(UtilExTest, UnzipRefusesEntryNamesTooLongForItsBuffer)
         EXPECT_EQ(c.unpacked, TempDir::exists(out + name)) << c.what;
         EXPECT_EQ(c.unpacked, TempDir::exists(out + "after.txt")) << c.what;
         // The name cut to the buffer names no file either.
-        if (!c.unpacked) EXPECT_FALSE(TempDir::exists(out + name.substr(0, 2048))) << c.what;
+        if (!c.unpacked) {
+            EXPECT_FALSE(TempDir::exists(out + name.substr(0, 2048))) << c.what;
+        }
         EXPECT_EQ(!c.unpacked, log.contains("UtilEx::unZipFile refused an entry name of")) << c.what;
     }
 }

@@ -147,7 +147,9 @@ TEST_F(DemoClient, ASelectedGhostWearsARingUntilAnotherIsSelected)
         ASSERT_TRUE(printedLine("demo: selected " + std::to_string(id))) << printed();
         frame();
         EXPECT_TRUE(wearsTheSelectionRing(lastFrame(), chosen[i]));
-        if (i > 0) EXPECT_FALSE(wearsTheSelectionRing(lastFrame(), chosen[i - 1]));
+        if (i > 0) {
+            EXPECT_FALSE(wearsTheSelectionRing(lastFrame(), chosen[i - 1]));
+        }
     }
     EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
 }

@@ -127,7 +127,9 @@ TEST_F(DownManagerTest, FivePathsDownloadOneByOneOnTheTickWithOneFailing)
     }
     // The running download is counted until its callback.
     for (size_t i = 0; i < paths.size(); ++i) {
-        if (sizeWhileRunning.count(paths[i])) EXPECT_EQ(static_cast<int>(paths.size() - i), sizeWhileRunning[paths[i]]);
+        if (sizeWhileRunning.count(paths[i])) {
+            EXPECT_EQ(static_cast<int>(paths.size() - i), sizeWhileRunning[paths[i]]);
+        }
     }
     EXPECT_EQ(0, manager->getDownListSize());
 
@@ -466,7 +468,9 @@ TEST_F(DownManagerTest, EntryNamesOf512BytesOrMoreAreRefused)
         EXPECT_EQ(c.unpacked, manager->decompress(folder + "archive.zip")) << c.what;
         EXPECT_EQ(c.unpacked, pathExists(folder + name)) << c.what;
         // Nor does the name as the buffer cut it.
-        if (!c.unpacked) EXPECT_FALSE(pathExists(folder + name.substr(0, 512))) << c.what;
+        if (!c.unpacked) {
+            EXPECT_FALSE(pathExists(folder + name.substr(0, 512))) << c.what;
+        }
         EXPECT_EQ(!c.unpacked, log.contains("DownManager : can not extract file " + parent)) << c.what;
     }
 }

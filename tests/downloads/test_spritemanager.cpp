@@ -185,8 +185,12 @@ TEST_F(SpriteManagerTest, FormatsZeroToTwoAreReadAndOthersFailTheRequest)
         sprites->asyncLoadSpriteFrames(c.sheet);
         ASSERT_TRUE(stepUntil([&] { return ended(c.sheet); }));
         EXPECT_TRUE(sprites->isFramesLoaded(c.sheet));
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged));
-        if (c.logged == refused) EXPECT_EQ(framesBefore, SpriteFrameCache::getInstance()->getSpriteFrameCount());
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
+        if (c.logged == refused) {
+            EXPECT_EQ(framesBefore, SpriteFrameCache::getInstance()->getSpriteFrameCount());
+        }
         c.check();
         sprites->removeFramesByFile(c.sheet);
     }

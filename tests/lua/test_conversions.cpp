@@ -94,7 +94,9 @@ TEST_F(LuaConversionTest, RefusedValuesLogOneLineNamingFunctionPositionAndTypes)
         EXPECT_EQ(c.numberOk, luaval_to_number(L, lo, &d, "Sample:fn")) << c.expr;
         int failures = !c.intOk + !c.boolOk + !c.stringOk + !c.numberOk;
         EXPECT_EQ(static_cast<size_t>(failures), capture.lines().size()) << c.expr;
-        if (failures > 0) EXPECT_TRUE(capture.contains("Sample:fn argument #1")) << c.expr;
+        if (failures > 0) {
+            EXPECT_TRUE(capture.contains("Sample:fn argument #1")) << c.expr;
+        }
         EXPECT_EQ(lo, lua_gettop(L));
         lua_settop(L, 0);
     }

@@ -107,7 +107,9 @@ TEST_F(LuaXhrTest, NotFoundAndTimeoutReachTheHandler)
         EXPECT_EQ(globalNumber("status"), c.status) << c.call;
         EXPECT_EQ(globalString("statusText"), c.statusText) << c.call;
         EXPECT_EQ(globalString("text"), c.text) << c.call;
-        if (c.status == 0) EXPECT_TRUE(log.contains("XMLHttpRequest::send")) << c.call;
+        if (c.status == 0) {
+            EXPECT_TRUE(log.contains("XMLHttpRequest::send")) << c.call;
+        }
     }
 }
 

@@ -283,7 +283,9 @@ TEST_F(ConnectTest, GatewayHeaderRefusesHostsThatWouldBreakIt)
     for (const auto& c : cases) {
         const std::string& host = c.host;
         callbackResults.clear();
-        if (c.asCString) EXPECT_FALSE(manager->startSocket(host.c_str(), server.port()));
+        if (c.asCString) {
+            EXPECT_FALSE(manager->startSocket(host.c_str(), server.port()));
+        }
         startAsync(host, server.port());
         EXPECT_TRUE(callbackResults.empty());
         stepFrame();

@@ -354,7 +354,9 @@ TEST_F(PumpTest, MessagesBeforeAServerCloseAllArriveWhileScriptsPollCheckSocket)
             if (polling) alive = manager->checkSocket();
             return scriptLog().messages.size() == COUNT || !alive;
         })) << (polling ? "polling" : "not polling");
-        if (!polling) ASSERT_TRUE(stepUntil([&] { return !manager->checkSocket(); }));
+        if (!polling) {
+            ASSERT_TRUE(stepUntil([&] { return !manager->checkSocket(); }));
+        }
         ASSERT_EQ(size_t(COUNT), scriptLog().messages.size()) << (polling ? "polling" : "not polling");
         for (int i = 0; i < COUNT; ++i) EXPECT_EQ(Bytes{uint8_t(i)}, scriptLog().messages[size_t(i)].body);
         EXPECT_FALSE(manager->checkSocket());

@@ -243,7 +243,9 @@ TEST_F(SceneTest, EndedActionsLeaveTheManagerAndFreeTheirNodesWhileTheOthersRunO
         for (size_t i = 0; i < nodes.size(); ++i) {
             const bool ended = frame >= cases[i].endsAfter;
             EXPECT_EQ(nodes[i]->getNumberOfRunningActions(), ended ? 0 : 1) << cases[i].what << ", frame " << frame;
-            if (ended) EXPECT_EQ(nodes[i]->getReferenceCount(), i == 2 ? 1u : 2u) << cases[i].what;
+            if (ended) {
+                EXPECT_EQ(nodes[i]->getReferenceCount(), i == 2 ? 1u : 2u) << cases[i].what;
+            }
         }
     }
     EXPECT_GT(nodes[4]->getPositionX(), 0.0f) << "the long one still moves";

@@ -490,7 +490,9 @@ TEST(FontFNTParse, TextFormRefusesBadFiles)
         testsupport::LogCapture capture;
         FontFNT* font = FontFNT::createWithData(c.content, "/fonts/test.fnt");
         EXPECT_EQ(font != nullptr, c.parses) << c.name;
-        if (!c.parses) EXPECT_FALSE(capture.lines().empty()) << c.name << ": refused silently";
+        if (!c.parses) {
+            EXPECT_FALSE(capture.lines().empty()) << c.name << ": refused silently";
+        }
     }
 }
 

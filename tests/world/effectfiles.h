@@ -76,7 +76,9 @@ protected:
         const std::string path = "effect/" + std::to_string(fileId) + ext;
         ASSERT_TRUE(TilePictureWriter::writeJpeg(files / path, FRAMES * CELL, 8 * CELL, 200, 100, 50));
         DownManager::getInstance()->setDownLoadState(path, 4);
-        if (cached) ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage(path));
+        if (cached) {
+            ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage(path));
+        }
     }
 
     // Effect id: record "id,0,ticks,steps..." with an optional sound line,

@@ -42,7 +42,9 @@ TEST_F(AvatarDrawingTest, PartsStackByDirectionAndAnOutOfRangeDirectionKeepsTheO
             EXPECT_EQ(expectedOrder(avatar, dir, drawn), drawn);
             for (int z = 0; z < 9; ++z) {
                 const int part = PixesAvatar::kPartLayerOrder[dir][z];
-                if (auto* sprite = avatar->getDressSprite(uint16_t(part))) EXPECT_EQ(z, sprite->getLocalZOrder());
+                if (auto* sprite = avatar->getDressSprite(uint16_t(part))) {
+                    EXPECT_EQ(z, sprite->getLocalZOrder());
+                }
             }
         }
         const std::vector<int> before = drawnParts(avatar);
@@ -301,7 +303,9 @@ TEST_F(AvatarDrawingTest, LaterChildrenAndReplacedPartsTakeTheMapProgramAndTheir
     const auto expectStacked = [avatar](int dir) {
         for (int z = 0; z < PixesAvatar::PART_COUNT; ++z) {
             const int part = PixesAvatar::kPartLayerOrder[dir][z];
-            if (auto* sprite = avatar->getDressSprite(uint16_t(part))) EXPECT_EQ(z, sprite->getLocalZOrder()) << part;
+            if (auto* sprite = avatar->getDressSprite(uint16_t(part))) {
+                EXPECT_EQ(z, sprite->getLocalZOrder()) << part;
+            }
         }
     };
     const auto expectProgram = [root](cocos2d::GLProgram* program) {

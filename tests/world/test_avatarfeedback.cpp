@@ -65,7 +65,9 @@ TEST_F(AvatarFeedbackTest, EachChangeShowsItsFontAndTextOrItsPictureOrNothing)
         size_t pictured = 0;
         for (const std::string& path : kPictures) {
             pictured += pictures(avatar, path).size();
-            if (path == c.picture) EXPECT_EQ(1u, pictures(avatar, path).size());
+            if (path == c.picture) {
+                EXPECT_EQ(1u, pictures(avatar, path).size());
+            }
         }
         EXPECT_EQ(std::string(c.picture).empty() ? 0u : 1u, pictured);
     }

@@ -76,7 +76,9 @@ TEST_F(EnterMapTest, AFailedOrRefusedLoadLeavesNoMapAndStillForceMoves)
         dispatch(msg);
         ASSERT_TRUE(stepUntil([&] { return client()->getMap() == nullptr; }));
         EXPECT_EQ((Values{"clearAutoMove", "forceMove 4 1 2"}), callsOf(9));
-        if (std::string(file) != "gone") EXPECT_TRUE(log.contains("NetClient::enterMap"));
+        if (std::string(file) != "gone") {
+            EXPECT_TRUE(log.contains("NetClient::enterMap"));
+        }
     }
     EXPECT_EQ(1u, server.requestCount("/map/gone.mapo"));
 }

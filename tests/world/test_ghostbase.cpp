@@ -18,7 +18,9 @@ TEST(ActionInfoTest, TheDirectionIsZeroExtendedAndReadBackAsItsLow32Bits)
     EXPECT_EQ(-1, action.getInfo(ActionInfo::SLOT_DIR));
     EXPECT_EQ(4294967295u, action.getSlot(ActionInfo::SLOT_DIR));
     for (unsigned i = 0; i < ActionInfo::SLOT_COUNT; ++i) {
-        if (i != ActionInfo::SLOT_DIR) EXPECT_EQ(0u, action.getSlot(i)) << i;
+        if (i != ActionInfo::SLOT_DIR) {
+            EXPECT_EQ(0u, action.getSlot(i)) << i;
+        }
     }
     EXPECT_EQ(6, ActionInfo(6).getInfo(1));
 }

@@ -172,7 +172,9 @@ TEST_F(MainAvatarTest, PointerFollowingTable)
         if (c.kind == 0) {
             EXPECT_EQ(0, clientAttr(5));
             // A refused call leaves the input flag; one past the tests clears it.
-            if (c.hp <= 0 || c.state == 1) EXPECT_EQ(c.input, own->PAttr(PixesAvatar::PATTR_INPUT));
+            if (c.hp <= 0 || c.state == 1) {
+                EXPECT_EQ(c.input, own->PAttr(PixesAvatar::PATTR_INPUT));
+            }
             continue;
         }
         EXPECT_EQ(0, own->PAttr(PixesAvatar::PATTR_INPUT));
@@ -265,7 +267,9 @@ TEST_F(MainAvatarTest, EventTwentySevenVetoesFollowingAndAutoMoveSteps)
         EXPECT_EQ(c.stepped, own->PAttr(PixesAvatar::PATTR_STATE) != 0);
         // Event 28 follows unless an automatic-walk step started.
         EXPECT_EQ(c.stepped && !c.following ? 0u : 1u, callsTo("event28").size());
-        if (!c.following) EXPECT_TRUE(own->isAutoMoving());
+        if (!c.following) {
+            EXPECT_TRUE(own->isAutoMoving());
+        }
     }
 }
 

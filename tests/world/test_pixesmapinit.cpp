@@ -156,7 +156,9 @@ TEST_F(PixesMapInitTest, NamesWithDotsAndUpTo255BytesLoad)
     for (const std::string& file : {std::string("meadow.v2"), std::string(".meadow"), std::string("0101."),
                                     std::string(240, 'm'), std::string("a b")}) {
         SCOPED_TRACE(file);
-        if (file != "a b") ASSERT_TRUE(kSmall.writeTo(art / ("map/" + file + ".mapo")));
+        if (file != "a b") {
+            ASSERT_TRUE(kSmall.writeTo(art / ("map/" + file + ".mapo")));
+        }
         results.clear();
         PixesMap map;
         map.InitMap("x", "", file, record());

@@ -917,6 +917,7 @@ struct CandidateRunner {
     {
         std::tuple<typename ArgOf<A<I>>::Store...> stores{};
         bool ok = true;
+        (void)trial; // unread when the candidate takes no argument
         (convertOne<I>(c, L, count, trial, sig, stores, ok), ...);
         if (!ok) return -1;
         if (c.owned != 0) {
