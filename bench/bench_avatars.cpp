@@ -221,7 +221,7 @@ void BM_WalkingAvatarsWorldFrame(benchmark::State& state)
         for (const auto& look : looks) record->setNetAttr(int16_t(look[0]), look[1]);
         // Ten characters whatever the count, so every run draws the same
         // avatar and the per-avatar figures compare.
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "Player%04d", id);
         record->setNetAttr(NetGhost::ATTR_NAME, std::string(name));
         record->setNetAttr(NetGhost::ATTR_HP, 600000.0);
