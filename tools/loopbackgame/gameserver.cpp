@@ -51,6 +51,7 @@ struct GameServer::Client {
     // Sending side shut: the socket is only drained until the client closes.
     bool closing = false;
     bool closeWhenFlushed = false;
+    bool resetWhenFlushed = false;
     bool closed = false;
 };
 
@@ -161,6 +162,16 @@ void GameServer::closeClient()
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _commands.push_back(Command{Command::Kind::Close, {}});
+        ++_commandsGiven;
+    }
+    wake();
+}
+
+void GameServer::resetClient()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _commands.push_back(Command{Command::Kind::Reset, {}});
         ++_commandsGiven;
     }
     wake();
@@ -303,6 +314,8 @@ void GameServer::runCommands()
         if (!target) break;
         if (command.kind == Command::Kind::Send) {
             target->outbox.insert(target->outbox.end(), command.bytes.begin(), command.bytes.end());
+        } else if (command.kind == Command::Kind::Reset) {
+            target->resetWhenFlushed = true;
         } else {
             target->closeWhenFlushed = true;
         }
@@ -430,6 +443,10 @@ void GameServer::writeTo(Client& client)
         }
         client.outbox.erase(client.outbox.begin(), client.outbox.begin() + sent);
     }
+    if (client.outbox.empty() && client.resetWhenFlushed) {
+        resetConnection(client);
+        return;
+    }
     if (client.outbox.empty() && client.closeWhenFlushed && !client.closing) beginClose(client);
 }
 
@@ -521,6 +538,14 @@ void GameServer::beginClose(Client& client)
         _records[client.record].closedMs = sinceStartMs();
     }
     _changed.notify_all();
+}
+
+void GameServer::resetConnection(Client& client)
+{
+    // A zero linger time makes the close send a reset instead of the end of the stream.
+    const linger abortive{1, 0};
+    setsockopt(client.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+    closeClient(client, false);
 }
 
 void GameServer::closeClient(Client& client, bool byPeer)

@@ -80,6 +80,9 @@ public:
     void sendRaw(const Bytes& bytes);
     // Sends what is queued, then closes the sending side and later the socket.
     void closeClient();
+    // Sends what is queued, then resets the connection (an abortive close):
+    // the client's next read or write on it fails with a connection reset.
+    void resetClient();
     // Waits (at most timeoutMs of real time) until every command given so far has run.
     bool sync(int timeoutMs = 5000);
 
@@ -100,7 +103,7 @@ public:
 private:
     struct Client;
     struct Command {
-        enum class Kind { Send, Close } kind = Kind::Send;
+        enum class Kind { Send, Close, Reset } kind = Kind::Send;
         Bytes bytes;
     };
 
@@ -112,6 +115,7 @@ private:
     void writeTo(Client& client);
     void advanceScript(Client& client);
     void beginClose(Client& client);
+    void resetConnection(Client& client);
     void closeClient(Client& client, bool byPeer);
     void wake();
     int64_t sinceStartMs() const;
