@@ -237,6 +237,28 @@ TEST_F(ConnectTest, SyncStartDuringAThreadConnectKeepsTheSyncSocket)
     EXPECT_TRUE(serverGot(second, 0x2003));
 }
 
+TEST_F(ConnectTest, AThreadConnectOutlivingItsManagerAndDirectorHandsItsResultToNobody)
+{
+    loopback::BlackholeListener blackhole;
+    ASSERT_NE(0, blackhole.port());
+    CCSocket::setConnectTimeoutMs(300);
+    testsupport::LogCapture log;
+    startAsync("127.0.0.1", blackhole.port());
+    manager.reset();
+    cocos2d::Director::destroyInstance();
+    cocos2d::Director::getInstance();
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log.contains("timed out after 300 ms") && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(log.contains("timed out after 300 ms"));
+    // The thread's last steps after its log line: it would post to the old Director's scheduler.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3; ++i) stepFrame();
+    EXPECT_TRUE(callbackResults.empty());
+}
+
 TEST_F(ConnectTest, GatewayHeaderGoesFirstWithItsNul)
 {
     auto& server = startServer();

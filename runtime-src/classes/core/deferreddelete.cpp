@@ -11,16 +11,16 @@ namespace {
 // Holds one removed object until the autorelease pool releases it.
 class HeldUntilFrameEnd : public cocos2d::Ref {
 public:
-    static void hold(std::shared_ptr<cocos2d::LuaTrackedObject> object)
+    static void hold(std::shared_ptr<void> object)
     {
         auto* held = new (std::nothrow) HeldUntilFrameEnd(std::move(object));
         if (held) held->autorelease();
     }
 
 private:
-    explicit HeldUntilFrameEnd(std::shared_ptr<cocos2d::LuaTrackedObject> object) : object(std::move(object)) {}
+    explicit HeldUntilFrameEnd(std::shared_ptr<void> object) : object(std::move(object)) {}
 
-    std::shared_ptr<cocos2d::LuaTrackedObject> object;
+    std::shared_ptr<void> object;
 };
 
 } // namespace
@@ -42,4 +42,9 @@ void DeferredDelete::dispose(std::shared_ptr<cocos2d::LuaTrackedObject> object)
     }
     object->_luaID = 0;
     if (scriptRunning()) HeldUntilFrameEnd::hold(std::move(object));
+}
+
+void DeferredDelete::keepUntilFrameEnd(std::shared_ptr<void> object)
+{
+    if (object) HeldUntilFrameEnd::hold(std::move(object));
 }

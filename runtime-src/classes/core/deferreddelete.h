@@ -30,4 +30,9 @@ public:
     // Takes the object out of the scripts' reach and lets go of it: now, or
     // at the end of the frame while a script runs. Null is ignored.
     static void dispose(std::shared_ptr<cocos2d::LuaTrackedObject> object);
+
+    // Keeps the object until the engine drains its autorelease pool at the
+    // end of the frame, for an owner that let go of it from inside one of
+    // the object's own calls. Null is ignored.
+    static void keepUntilFrameEnd(std::shared_ptr<void> object);
 };

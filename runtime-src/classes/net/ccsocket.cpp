@@ -208,8 +208,9 @@ void CCSocket::Reset()
 
 void CCSocket::report(int winsockCode)
 {
-    // The handler may start a new connection on this very object, so nothing
-    // here may touch the socket after the call.
+    // The handler may stop the connection or start a new one on this very
+    // object. Its owner never frees it under one of its own calls (see
+    // SocketManager), so the callers read only its state afterwards.
     if (_errorHandler) {
         ErrorHandler handler = _errorHandler;
         handler(winsockCode);

@@ -8,7 +8,9 @@
 // connection and go to the error handler as Winsock numbers, because the game
 // scripts compare against those. A peer close is quiet and keeps the whole
 // frames already received: they are still handed out, and the socket resets
-// itself once none is left.
+// itself once none is left. The error handler may stop the connection or
+// start a new one on this very object; whoever owns the socket keeps the
+// object alive until the call that reported has returned.
 // Not thread-safe: Connect may run on a connect thread for a socket that no
 // other thread sees yet; everything else runs on the main thread.
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/bytearray.h"
+#include "core/deferreddelete.h"
 #include "core/luaeventlistener.h"
 #include "core/systemutil.h"
 #include "net/ccsocket.h"
@@ -30,10 +31,13 @@ int SocketManager::s_tickMs = 0;
 struct SocketManager::ConnectLink {
     std::mutex mutex;
     std::set<uint64_t> pending;
-    // Where completions go: the scheduler of the manager's Director. A
-    // thread posts under the mutex, so once the manager moves to another
-    // Director no thread still holds the old one.
+    // Where completions go: the scheduler of the manager's Director, while
+    // the manager retains it. A thread posts under the mutex, and the manager
+    // clears this under it before it lets the scheduler go, so no thread ever
+    // posts to a scheduler that may be freed; with none, the thread's socket
+    // is closed where it was made.
     cocos2d::Scheduler* scheduler = nullptr;
+    // Cleared by the manager's shutDown; main thread only.
     SocketManager* owner = nullptr;
     std::unordered_map<uint64_t, std::function<void(bool)>> callbacks;
 };
@@ -59,8 +63,11 @@ SocketManager::SocketManager()
     followDirector();
 }
 
-SocketManager::~SocketManager()
+SocketManager::~SocketManager() { shutDown(); }
+
+void SocketManager::shutDown()
 {
+    _stopped = true;
     // Completions still queued find no owner: they close their sockets. Their
     // callbacks are dropped here, on the main thread, uncalled.
     _link->owner = nullptr;
@@ -69,6 +76,13 @@ SocketManager::~SocketManager()
     leaveDirector();
 
     if (_active) _active->Reset();
+}
+
+void SocketManager::release(std::unique_ptr<SocketManager> manager)
+{
+    if (!manager) return;
+    manager->shutDown();
+    DeferredDelete::keepUntilFrameEnd(std::shared_ptr<SocketManager>(std::move(manager)));
 }
 
 void SocketManager::followDirector()
@@ -107,6 +121,11 @@ void SocketManager::followDirector()
 
 void SocketManager::leaveDirector()
 {
+    if (!_scheduler) return;
+    {
+        std::lock_guard<std::mutex> lock(_link->mutex);
+        _link->scheduler = nullptr;
+    }
     _scheduler->unscheduleUpdate(this);
     _dispatcher->removeEventListener(_beforeUpdateListener);
     _dispatcher->removeEventListener(_afterDrawListener);
@@ -156,6 +175,8 @@ void SocketManager::sendGatewayHeader(const std::string& header)
 
 void SocketManager::installSocket(std::unique_ptr<CCSocket> socket)
 {
+    // Frees the socket it replaces: only called where no call of that socket
+    // runs (a first socket, or a connect's completion from the Director's queue).
     _active = std::move(socket);
     _active->setErrorHandler([this](int code) { onSocketError(code); });
 }
@@ -205,8 +226,9 @@ void SocketManager::startSocketAsync(const std::string& host, unsigned short por
     }
     _host = host;
     _port = port;
+    // Closed, not freed: this may run in a handler that the socket's own
+    // call raised. The connect's completion replaces it.
     stopSocket();
-    _active.reset();
     _connecting = true;
     if (callback) _link->callbacks[_generation] = std::move(callback);
 
@@ -231,6 +253,8 @@ void SocketManager::runConnect(const std::shared_ptr<ConnectLink>& link, const C
     // The completion owns the socket until the main thread installs or closes it.
     auto holder = std::make_shared<std::unique_ptr<CCSocket>>(std::move(socket));
     std::lock_guard<std::mutex> lock(link->mutex);
+    // The manager let go of its Director: nobody takes the result.
+    if (!link->scheduler) return;
     link->scheduler->performFunctionInCocosThread(
         [link, holder, request, errorCode] { completeConnect(link, std::move(*holder), request, errorCode); });
 }

@@ -16,6 +16,14 @@
 // Main thread only, except the connect thread that startSocketAsync starts:
 // it gets host, port and a generation by value, and its completion installs
 // the socket only when no stop or newer start came after it began.
+//
+// Script handlers run inside the manager's and the socket's own calls (the
+// pump, a failing receive or send, a connect's completion) and may stop,
+// reconnect or let go of the manager there. So the socket object is replaced
+// only by a connect's completion, which runs from the Director's queue of
+// main-thread functions, never under a call of the socket; a stop or a new
+// start only closes it. A manager the scripts let go of stops at once and is
+// freed when the frame ends (release).
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +53,12 @@ public:
     virtual ~SocketManager();
     SocketManager(const SocketManager&) = delete;
     SocketManager& operator=(const SocketManager&) = delete;
+
+    // Lets go of a manager made for the scripts: its connection ends and it
+    // leaves its Director now, and it is freed when the frame ends, so a
+    // pump or socket call of its own that raised the script which let go of
+    // it finds it still there and stopped.
+    static void release(std::unique_ptr<SocketManager> manager);
 
     // Connects on the calling thread (the look-up plus at most the connect
     // time-out). False when the connect fails or, with the gateway header on,
@@ -88,6 +102,9 @@ private:
     // that is another than before, the connection of the old one ends first.
     void followDirector();
     void leaveDirector();
+    // Ends the connection, drops the connect callbacks and leaves the
+    // Director; the manager does nothing more. Runs again harmlessly.
+    void shutDown();
     void installSocket(std::unique_ptr<CCSocket> socket);
     void beginConnection();
     void sendHeartbeats(double now);
@@ -116,6 +133,9 @@ private:
     std::unique_ptr<ByteArray> _sendArray;
     std::unique_ptr<ByteArray> _recvArray;
 
+    // Retained from followDirector to leaveDirector (scripts reach the
+    // Director's scheduler and dispatcher), so the registrations can be undone
+    // even after the Director was purged.
     cocos2d::Scheduler* _scheduler = nullptr;
     cocos2d::EventDispatcher* _dispatcher = nullptr;
     cocos2d::EventListenerCustom* _beforeUpdateListener = nullptr;
