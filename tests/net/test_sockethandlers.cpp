@@ -26,6 +26,7 @@ enum class Trigger {
     ServerResetMidFrame, // half a frame is buffered when the reset comes
     BadFrameHead,        // a frame head fails its check
     HeartbeatSendFails,  // the heartbeat's send meets the reset
+    CheckMeetsReset,     // the script's own checkSocket meets the reset
     Message,             // the message handler acts
     ThreadConnectDone,   // the connect function acts
     ThreadConnectFails,  // the error handler of a failed thread connect acts
@@ -44,6 +45,7 @@ const TriggerCase TRIGGERS[] = {
     {Trigger::ServerResetMidFrame, "a receive meets a reset mid-frame", "error 10054"},
     {Trigger::BadFrameHead, "a bad frame head arrives", "error -1"},
     {Trigger::HeartbeatSendFails, "the heartbeat's send meets a reset", "error 10054"},
+    {Trigger::CheckMeetsReset, "checkSocket meets a reset", "error 10054"},
     {Trigger::Message, "a message arrives", "message 7a01"},
     {Trigger::ThreadConnectDone, "a thread connect completes", "connected true"},
     {Trigger::ThreadConnectFails, "a thread connect fails", "error 10051"},
@@ -151,6 +153,13 @@ protected:
             // The frame's pump queues and flushes the beat before it reads.
             cocos2d::Clock::advanceMillis(SocketManager::HEARTBEAT_INTERVAL_MS + 1);
             stepFrame();
+            break;
+        case Trigger::CheckMeetsReset:
+            connectAtOnce(server);
+            server.resetClient();
+            ASSERT_TRUE(server.sync());
+            ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.back().open; }));
+            run("m:checkSocket()");
             break;
         case Trigger::Message:
             connectAtOnce(server);

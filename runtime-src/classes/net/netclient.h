@@ -171,7 +171,9 @@ public:
     int lastAckFrame = 0;
     // Frames since initClient, counted by the game scene.
     int frameCounter = 0;
-    // The own role: its id (0 for none) and its record, also held in the ghost table.
+    // The own role: its id (0 for none) and its record. The ghost table holds
+    // the record; every removal from the table (remNetGhostByID,
+    // remAllNetGhost) and initClient clear this first, so it never outlives it.
     uint32_t mainId = 0;
     NetGhost* mainGhost = nullptr;
     int clientAttr[CLIENT_ATTR_COUNT] = {};
