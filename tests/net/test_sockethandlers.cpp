@@ -28,6 +28,7 @@ enum class Trigger {
     HeartbeatSendFails,  // the heartbeat's send meets the reset
     CheckMeetsReset,     // the script's own checkSocket meets the reset
     Message,             // the message handler acts
+    MessageBeforeClose,  // the same with the rest of the stream cut and closed
     ThreadConnectDone,   // the connect function acts
     ThreadConnectFails,  // the error handler of a failed thread connect acts
 };
@@ -47,6 +48,7 @@ const TriggerCase TRIGGERS[] = {
     {Trigger::HeartbeatSendFails, "the heartbeat's send meets a reset", "error 10054"},
     {Trigger::CheckMeetsReset, "checkSocket meets a reset", "error 10054"},
     {Trigger::Message, "a message arrives", "message 7a01"},
+    {Trigger::MessageBeforeClose, "a message arrives before a close mid-frame", "message 7a01"},
     {Trigger::ThreadConnectDone, "a thread connect completes", "connected true"},
     {Trigger::ThreadConnectFails, "a thread connect fails", "error 10051"},
 };
@@ -167,6 +169,17 @@ protected:
             server.sendFrames({loopback::WireCodec::message(ACT_CODE, {1}), loopback::WireCodec::message(0x7A03, {2})});
             ASSERT_TRUE(server.sync());
             break;
+        case Trigger::MessageBeforeClose: {
+            connectAtOnce(server);
+            Bytes bytes = server.codec().frame(loopback::WireCodec::message(ACT_CODE, {1}));
+            const Bytes cut = server.codec().frame(loopback::WireCodec::message(0x7A03, Bytes(40, 2)));
+            bytes.insert(bytes.end(), cut.begin(), cut.begin() + 20);
+            server.sendRaw(bytes);
+            server.closeClient();
+            ASSERT_TRUE(server.sync());
+            ASSERT_TRUE(server.waitUntil([](const auto& r) { return !r.back().open; }));
+            break;
+        }
         case Trigger::ThreadConnectDone:
             setGlobal("port", server.port());
             run("m:startSocketAsync('127.0.0.1', port, function(ok) note('connected ' .. tostring(ok)) actOnce() end)");
