@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A newcomer's own folder run as the README says: scripts/new-project writes
+# the smallest game script, and scripts/run -workdir runs it without a
+# display for 1,200 frames against the loopback game server, once in a folder
+# holding only that script and once in the folder scripts/new-project makes.
+# Whatever the folder lacks (frame tables, pictures, fonts, the map) is named
+# in the log, but no line comes twice: the script prints nothing per game
+# event, so every repeat is the client's. The build folder $2 is used as it
+# stands (SKIP_BUILD=1). Exits 77 (skipped) without Xvfb.
+set -uo pipefail
+root=$1
+build=$2
+if ! command -v Xvfb >/dev/null; then
+  echo "newfolderrun: no Xvfb on PATH, skipped"
+  exit 77
+fi
+fail() {
+  echo "newfolderrun: $1" >&2
+  exit 1
+}
+. "$(dirname "$0")/loopbackclient.sh"
+
+loopback_start game "$build/tools/loopbackgame/loopbackgamed" --session demo --port 0 || fail "game did not start"
+port=$(loopback_address game)
+port=${port##*:}
+[[ "$port" =~ ^[0-9]+$ ]] || fail "unexpected game server line: $(head -n1 "$work/game.out")"
+
+BUILD_DIR="$build" "$root/scripts/new-project" "$work/made" >"$work/made.out" 2>&1 ||
+  fail "scripts/new-project failed: $(cat "$work/made.out")"
+# The script connects to port 7000; the test's server listens on a free one.
+sed -i "s/\"127\.0\.0\.1\", 7000/\"127.0.0.1\", $port/" "$work/made/src/main.lua"
+grep -q "\"127.0.0.1\", $port" "$work/made/src/main.lua" || fail "the script names no server at 127.0.0.1:7000"
+mkdir -p "$work/bare/src" "$work/tmp"
+cp "$work/made/src/main.lua" "$work/bare/src/main.lua"
+
+for folder in bare made; do
+  output=$(env -u DISPLAY TMPDIR="$work/tmp" BUILD_DIR="$build" SKIP_BUILD=1 SCREENSHOT="$work/$folder.png" \
+    SCREENSHOT_FRAMES=1200 "$root/scripts/run" -workdir "$work/$folder" 2>&1)
+  status=$?
+  echo "--- $folder: $(wc -l <<<"$output") lines"
+  echo "$output"
+  [ "$status" = 0 ] || fail "$folder: scripts/run exited with $status"
+  grep -qx 'connected' <<<"$output" || fail "$folder: the script did not connect"
+  grep -q '^Quenmar: screenshot saved to .* (frame 1200)$' <<<"$output" || fail "$folder: no screenshot of frame 1200"
+  repeated=$(grep -v '^$' <<<"$output" | sort | uniq -c | awk '$1 > 1' || true)
+  [ -z "$repeated" ] || fail "$folder: lines logged more than once:
+$repeated"
+done
+echo "newfolderrun: passed"
