@@ -158,7 +158,9 @@ TEST_F(DemoWithoutMap, TheScreenSaysTheMapIsMissingAndNoGhostIsDrawn)
     EXPECT_TRUE(frame.under(own()->getSprite()).empty());
     for (const DemoSession::Monster& m : DemoSession::monsters()) {
         PixesGhost* ghost = ghosts()->getPixesGhostByID(int(m.id));
-        if (ghost) EXPECT_TRUE(frame.under(ghost->getSprite()).empty()) << m.id;
+        if (ghost) {
+            EXPECT_TRUE(frame.under(ghost->getSprite()).empty()) << m.id;
+        }
     }
     EXPECT_FALSE(printedLine("LUA ERROR")) << printed();
 }
