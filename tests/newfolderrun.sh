@@ -10,15 +10,8 @@
 set -uo pipefail
 root=$1
 build=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "newfolderrun: no Xvfb on PATH, skipped"
-  exit 77
-fi
-fail() {
-  echo "newfolderrun: $1" >&2
-  exit 1
-}
 . "$(dirname "$0")/loopbackclient.sh"
+loopback_need_xvfb newfolderrun
 
 loopback_start game "$build/tools/loopbackgame/loopbackgamed" --session demo --port 0 || fail "game did not start"
 port=$(loopback_address game)
