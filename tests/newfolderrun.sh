@@ -4,9 +4,9 @@
 # display for 1,200 frames against the loopback game server, once in a folder
 # holding only that script and once in the folder scripts/new-project makes.
 # Whatever the folder lacks (frame tables, pictures, fonts, the map) is named
-# in the log, but no line comes twice: the script prints nothing per game
-# event, so every repeat is the client's. The build folder $2 is used as it
-# stands (SKIP_BUILD=1). Exits 77 (skipped) without Xvfb.
+# in the log by one line each, and no line comes twice: the script prints
+# nothing per game event, so every repeat is the client's. The build folder
+# $2 is used as it stands (SKIP_BUILD=1). Exits 77 (skipped) without Xvfb.
 set -uo pipefail
 root=$1
 build=$2
@@ -38,5 +38,12 @@ for folder in bare made; do
   repeated=$(grep -v '^$' <<<"$output" | sort | uniq -c | awk '$1 > 1' || true)
   [ -z "$repeated" ] || fail "$folder: lines logged more than once:
 $repeated"
+  # Each file the folder lacks is named by one line, not by every layer that
+  # asked for it (a relative path with an extension, after a space or colon).
+  for path in $(grep -oE '(^|[ :])[A-Za-z0-9_]+(/[A-Za-z0-9_.-]+)+\.[a-z]+' <<<"$output" | sed 's/^[ :]//' | sort -u); do
+    lines=$(grep -cF -- "$path" <<<"$output")
+    [ "$lines" = 1 ] || fail "$folder: $path is named in $lines lines:
+$(grep -F -- "$path" <<<"$output")"
+  done
 done
 echo "newfolderrun: passed"

@@ -207,9 +207,12 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath);
     if (!atlas) {
-        // Damage numbers ask for their font on every hit: named once.
-        OnceLog::log("Label::setBMFontFilePath " + bmfontFilePath,
-                     "Label::setBMFontFilePath: cannot load %s (logged once)", bmfontFilePath.c_str());
+        // Damage numbers ask for their font on every hit. A missing file is
+        // named by the atlas cache, once; a file that does not load, here, once.
+        if (!FontAtlasCache::resolveFontFile(bmfontFilePath).empty()) {
+            OnceLog::log("Label::setBMFontFilePath " + bmfontFilePath,
+                         "Label::setBMFontFilePath: cannot load %s (logged once)", bmfontFilePath.c_str());
+        }
         return false;
     }
     setAtlas(atlas);

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/oncelog.h"
 #include "base/stringutils.h"
+#include "platform/fileutils.h"
 #include "renderer/glprogram.h"
 #include "renderer/glprogramcache.h"
 #include "renderer/renderer.h"
@@ -20,9 +21,12 @@ namespace cocos2d {
 namespace {
 
 // A picture that cannot be had is asked for again and again (an avatar's
-// placeholder on every name rebuild): each caller names it once.
+// placeholder on every name rebuild). A missing file is named by the texture
+// cache, once; a file that is there but gives no texture is named here, once
+// for each caller.
 void logCannotLoad(const char* caller, const std::string& filename)
 {
+    if (FileUtils::getInstance()->fullPathForFilename(filename).empty()) return;
     OnceLog::log(std::string(caller) + " " + filename, "%s: cannot load %s (logged once)", caller, filename.c_str());
 }
 
