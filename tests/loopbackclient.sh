@@ -1,5 +1,5 @@
 # Sourced by the tests that run the client against the loopback servers under
-# a private Xvfb (soakrun.sh, hostilerun.sh). Makes the scratch folder $work
+# a private Xvfb (soakrun.sh, hostilerun.sh, newfolderrun.sh). Makes the scratch folder $work
 # and the list of background processes $pids, both cleaned up on exit.
 work=$(mktemp -d)
 pids=()
@@ -9,6 +9,21 @@ loopback_cleanup() {
   rm -rf "$work"
 }
 trap loopback_cleanup EXIT
+
+# loopback_need_xvfb NAME: ends the test NAME as skipped (exit 77) where
+# there is no Xvfb; after it, fail MESSAGE ends it as failed, MESSAGE on
+# stderr after its name.
+loopback_need_xvfb() {
+  loopback_test=$1
+  if ! command -v Xvfb >/dev/null; then
+    echo "$loopback_test: no Xvfb on PATH, skipped"
+    exit 77
+  fi
+}
+fail() {
+  echo "$loopback_test: $1" >&2
+  exit 1
+}
 
 # loopback_start NAME COMMAND...: runs COMMAND in the background, its output
 # in $work/NAME.out and errors in $work/NAME.err, and waits up to 10 s for its

@@ -10,15 +10,8 @@
 set -uo pipefail
 root=$1
 build=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "soakrun: no Xvfb on PATH, skipped"
-  exit 77
-fi
-fail() {
-  echo "soakrun: $1" >&2
-  exit 1
-}
 . "$(dirname "$0")/loopbackclient.sh"
+loopback_need_xvfb soakrun
 
 loopback_start game "$build/tools/loopbackgame/loopbackgamed" --session demo --port 0 || fail "game did not start"
 loopback_start http "$build/tools/loopbackhttp/loopbackhttpd" --port 0 "$build/demo/http" || fail "http did not start"

@@ -20,6 +20,8 @@ local state = {
     lostMessage = nil,
     lostButton = nil,
     tablesLoaded = false,
+    mapWait = 0, -- seconds the own avatar has waited for its map
+    mapNote = nil, -- the line over the world while there is no map
 }
 
 -- The frame tables of bodies (type 0) and effects (type 4); loading them
@@ -80,6 +82,67 @@ function game.showWorld()
     scene:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, scene)
 
     cc.Director:getInstance():replaceScene(scene)
+    game.watchMap()
+end
+
+-- Without a current map the ghost layer is not scrolled, and the ghosts and
+-- their names would pile up in the view's bottom-left corner: the layer is
+-- hidden until a map is there. Once the own avatar waits for it, the screen
+-- says so; when it has not come after MAP_WAIT_S, it says the map could not
+-- be had (the client logs the address and the reason).
+local MAP_WAIT_S = 5
+local mapEntry = nil
+
+local function setMapNote(text)
+    if text and not state.mapNote and state.scene then
+        local size = ui.designSize()
+        state.mapNote = ui.screenText(24, cc.c4b(255, 230, 170, 255))
+        state.mapNote:setPosition(cc.p(size.width / 2, size.height / 2))
+        state.scene:addChild(state.mapNote, 150)
+    end
+    if not state.mapNote then
+        return
+    end
+    if not text then
+        state.mapNote:removeFromParent()
+        state.mapNote = nil
+        return
+    end
+    if state.mapNote:getString() ~= text then
+        state.mapNote:setString(text)
+        print("demo: " .. text)
+    end
+end
+
+local function checkMap(dt)
+    local layer = ghostLayer()
+    if not layer then
+        return
+    end
+    local hasMap = cc.NetClient:getInstance():getMap() ~= nil
+    if layer:isVisible() ~= hasMap then
+        layer:setVisible(hasMap)
+    end
+    if hasMap or not cc.GhostManager:getInstance():getMainAvatar() then
+        state.mapWait = 0
+        setMapNote(nil)
+        return
+    end
+    state.mapWait = state.mapWait + dt
+    if state.mapWait < MAP_WAIT_S then
+        setMapNote("Loading the map ...")
+    else
+        setMapNote("The map could not be loaded: it is not in the project folder and the artwork server "
+            .. "did not send it. The log says why.")
+    end
+end
+
+function game.watchMap()
+    local scheduler = cc.Director:getInstance():getScheduler()
+    if mapEntry then
+        scheduler:unscheduleScriptEntry(mapEntry)
+    end
+    mapEntry = scheduler:scheduleScriptFunc(checkMap, 0, false)
 end
 
 -- A server that closes the connection leaves no error behind: the socket
@@ -185,14 +248,18 @@ function game.showLost(headline)
     state.connected = false
     stopWatching()
     print("demo: connection lost (" .. headline .. ")")
+    -- The message line keeps it too, in place of "Connecting to ...".
+    panel.say("world", "<font color='0xffd2a0'>" .. headline .. "</font>")
     if not state.scene then
         return
     end
     if not state.lostBox then
         local size = ui.designSize()
         local box = cc.LayerColor:create(cc.c4b(0, 0, 0, 150))
-        state.lostMessage = ui.label("", 26, cc.c4b(255, 210, 160, 255))
-        state.lostMessage:setPosition(cc.p(size.width / 2, size.height / 2 + 70))
+        -- A long reason wraps, growing upward from above the button.
+        state.lostMessage = ui.screenText(26, cc.c4b(255, 210, 160, 255))
+        state.lostMessage:setAnchorPoint(cc.p(0.5, 0))
+        state.lostMessage:setPosition(cc.p(size.width / 2, size.height / 2 + 44))
         box:addChild(state.lostMessage)
         state.lostButton = ui.button("reconnect", 220, 56, game.reconnect)
         state.lostButton:setPosition(cc.p(size.width / 2, size.height / 2))

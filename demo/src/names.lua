@@ -8,6 +8,14 @@ local GHOST_NAME = 33
 local GHOST_TYPE = 1
 local TYPE_OWN_PLAYER = 999
 local TYPE_MONSTER = 502
+-- Heights of the name holder above the avatar's cell corner. The client
+-- puts a player's holder at y -6 and a non-player character's at 0, which
+-- is at the feet of these figures (about 80 pixels tall, the blood bar at
+-- 59 just over the head); each name is lifted above the head: a player's
+-- over the blood bar, a non-player character's (its label stands on the
+-- holder) over its hat, a creature's between its bar and its body.
+local PLAYER_NAME_Y = 74
+local NPC_NAME_Y = 72
 local MONSTER_NAME_Y = 46
 
 local function ghost(id)
@@ -78,6 +86,7 @@ function show_player_title(id, holder)
         print("demo: show_player_title without the player " .. tostring(id))
         return 0
     end
+    holder:setPositionY(PLAYER_NAME_Y)
     if record:NetAttr(GHOST_TYPE) == TYPE_OWN_PLAYER then
         local title = childLabel(holder, "demo_title", 16, cc.c4b(150, 210, 255, 255))
         title:setString("the Wanderer")
@@ -91,6 +100,7 @@ function show_npc_flags(flags, holder, name)
     if not holder then
         return 0
     end
+    holder:setPositionY(NPC_NAME_Y)
     local mark = childLabel(holder, "demo_flags", 22, cc.c4b(255, 220, 60, 255))
     mark:setString(flags ~= 0 and "!" or "")
     mark:setPosition(cc.p(0, 24))

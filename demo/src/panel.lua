@@ -13,12 +13,23 @@ local FONT_SIZE = 18
 local LINE_X, LINE_Y = 24, 24
 local TYPE_TAG = 7
 
+local KEPT = 30 -- messages each tab keeps
+
 local view = nil -- the widgets of the current scene
 local tab = "all"
-local messages = {} -- the latest messages, oldest first: {kind, html}
+-- Each tab's latest messages, oldest first: a burst of combat must not push
+-- the last world message out of the "world" tab.
+local messages = { all = {}, combat = {}, world = {} }
 
 local function accepts(kind)
     return tab == "all" or tab == kind
+end
+
+local function keep(list, html)
+    list[#list + 1] = html
+    if #list > KEPT then
+        table.remove(list, 1)
+    end
 end
 
 -- Puts html on the message line; typed first when asked.
@@ -59,13 +70,8 @@ local function onTab(button)
     end
     tab = chosen
     print("demo: message tab " .. tab)
-    for i = #messages, 1, -1 do
-        if accepts(messages[i].kind) then
-            show(messages[i].html, false)
-            return
-        end
-    end
-    show("", false)
+    local list = messages[tab] or {}
+    show(list[#list] or "", false)
 end
 
 -- Builds the panel on a fresh world scene.
@@ -113,16 +119,17 @@ function panel.attach(scene)
     view.typer:setVisible(false)
     root:addChild(view.typer)
 
-    if #messages > 0 then
-        show(messages[#messages].html, false)
+    local list = messages[tab] or {}
+    if #list > 0 then
+        show(list[#list], false)
     end
 end
 
 -- A message for the line: kind "combat" or "world", text with font tags.
 function panel.say(kind, html)
-    messages[#messages + 1] = { kind = kind, html = html }
-    if #messages > 30 then
-        table.remove(messages, 1)
+    keep(messages.all, html)
+    if messages[kind] then
+        keep(messages[kind], html)
     end
     if accepts(kind) then
         show(html, true)

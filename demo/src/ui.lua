@@ -23,6 +23,16 @@ function ui.label(text, size, color)
     return label
 end
 
+-- A centred label for a message over the screen: a long text wraps to
+-- lines that keep TEXT_MARGIN free at each side of the window.
+local TEXT_MARGIN = 60
+function ui.screenText(size, color)
+    local label = ui.label("", size, color)
+    label:setMaxLineWidth(ui.designSize().width - 2 * TEXT_MARGIN)
+    label:setAlignment(cc.TEXT_ALIGNMENT_CENTER)
+    return label
+end
+
 -- A button of the given size with a title; onClick runs when a touch is
 -- released on it. Without the button pictures (a project folder that has
 -- only the scripts) a plain plate stands in.

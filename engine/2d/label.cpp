@@ -8,6 +8,7 @@
 #include "2d/fontatlascache.h"
 #include "base/ccmacros.h"
 #include "base/log.h"
+#include "base/oncelog.h"
 #include "base/prefetch.h"
 #include "renderer/glprogram.h"
 #include "renderer/glprogramcache.h"
@@ -206,7 +207,12 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath);
     if (!atlas) {
-        log("Label::setBMFontFilePath: cannot load %s", bmfontFilePath.c_str());
+        // Damage numbers ask for their font on every hit. A missing file is
+        // named by the atlas cache, once; a file that does not load, here, once.
+        if (!FontAtlasCache::resolveFontFile(bmfontFilePath).empty()) {
+            OnceLog::log("Label::setBMFontFilePath " + bmfontFilePath,
+                         "Label::setBMFontFilePath: cannot load %s (logged once)", bmfontFilePath.c_str());
+        }
         return false;
     }
     setAtlas(atlas);

@@ -7,7 +7,9 @@
 #include "2d/spriteframecache.h"
 #include "base/director.h"
 #include "base/log.h"
+#include "base/oncelog.h"
 #include "base/stringutils.h"
+#include "platform/fileutils.h"
 #include "renderer/glprogram.h"
 #include "renderer/glprogramcache.h"
 #include "renderer/renderer.h"
@@ -15,6 +17,20 @@
 #include "renderer/texturecache.h"
 
 namespace cocos2d {
+
+namespace {
+
+// A picture that cannot be had is asked for again and again (an avatar's
+// placeholder on every name rebuild). A missing file is named by the texture
+// cache, once; a file that is there but gives no texture is named here, once
+// for each caller.
+void logCannotLoad(const char* caller, const std::string& filename)
+{
+    if (FileUtils::getInstance()->fullPathForFilename(filename).empty()) return;
+    OnceLog::log(std::string(caller) + " " + filename, "%s: cannot load %s (logged once)", caller, filename.c_str());
+}
+
+} // namespace
 
 // The family's create pattern: new, init, autorelease; null on failure.
 #define QUENMAR_SPRITE_CREATE(initCall)            \
@@ -124,7 +140,7 @@ bool Sprite::initWithFile(const std::string& filename)
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(filename) : nullptr;
     if (!texture) {
-        log("Sprite::initWithFile: cannot load %s", filename.c_str());
+        logCannotLoad("Sprite::initWithFile", filename);
         return false;
     }
     return initWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()), false);
@@ -135,7 +151,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect)
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(filename) : nullptr;
     if (!texture) {
-        log("Sprite::initWithFile: cannot load %s", filename.c_str());
+        logCannotLoad("Sprite::initWithFile", filename);
         return false;
     }
     return initWithTexture(texture, rect, false);
@@ -147,7 +163,7 @@ void Sprite::setTexture(const std::string& filename)
 {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(filename) : nullptr;
-    if (!texture) log("Sprite::setTexture: cannot load %s", filename.c_str());
+    if (!texture) logCannotLoad("Sprite::setTexture", filename);
     setTexture(texture);
     setTextureRect(texture ? Rect(Vec2::ZERO, texture->getContentSize()) : Rect::ZERO);
 }

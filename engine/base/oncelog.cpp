@@ -9,14 +9,17 @@
 
 namespace cocos2d {
 
-bool OnceLog::log(const std::string& key, const char* format, ...)
+bool OnceLog::isFirst(const std::string& key)
 {
     static std::mutex mutex;
     static std::unordered_set<std::string> logged;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!logged.insert(key).second) return false;
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    return logged.insert(key).second;
+}
+
+bool OnceLog::log(const std::string& key, const char* format, ...)
+{
+    if (!isFirst(key)) return false;
     va_list args;
     va_start(args, format);
     const std::string text = vformat(format, args);

@@ -12,6 +12,9 @@ class OnceLog {
 public:
     // Logs the printf-style line when key was not logged before; true then.
     static bool log(const std::string& key, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // True the first time key is given, false after: for lines written some
+    // other way than the log (the console writer) that must come once too.
+    static bool isFirst(const std::string& key);
 };
 
 } // namespace cocos2d

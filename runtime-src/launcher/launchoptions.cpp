@@ -1,8 +1,10 @@
 #include "launcher/launchoptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "base/stringutils.h"
 
@@ -92,6 +94,25 @@ const char* LaunchOptions::usage()
            "\n"
            "Accepted and logged as not supported here: -debugger, -app-menu, -retina-display, -port, -listen.\n"
            "Unknown options are logged and ignored.\n";
+}
+
+std::string LaunchOptions::findOptionWithoutValue(const std::vector<std::string>& args)
+{
+    // Every option that reads the argument after it, the launcher's own
+    // (-screenshot, -screenshot-frames, -frame-times) included.
+    static const char* const kTakesValue[] = {
+        "-workdir",         "-writable-path", "-entry",      "-resolution",        "-scale",
+        "-write-debug-log", "-console",       "-position",   "-debugger",          "-listen",
+        "-resource-url",    "-search-path",   "-screenshot", "-screenshot-frames", "-frame-times",
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool takesValue =
+            std::find(std::begin(kTakesValue), std::end(kTakesValue), args[i]) != std::end(kTakesValue);
+        if (!takesValue) continue;
+        if (i + 1 == args.size()) return args[i];
+        ++i;
+    }
+    return "";
 }
 
 std::string LaunchOptions::findProjectDir(const std::vector<std::string>& args)

@@ -33,6 +33,11 @@ public:
     // The option list --help prints.
     static const char* usage();
 
+    // The first option of an argument vector that takes a value and is the
+    // last argument, so has none; "" when every such option has its value.
+    // The client refuses to start on such a command line.
+    static std::string findOptionWithoutValue(const std::vector<std::string>& args);
+
     // The -workdir of an argument vector, "" when none is given.
     static std::string findProjectDir(const std::vector<std::string>& args);
 

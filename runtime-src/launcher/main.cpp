@@ -90,6 +90,13 @@ int main(int argc, char** argv)
         std::fputs(LaunchOptions::usage(), stdout);
         return 0;
     }
+    // A value left off (a trailing "-workdir") would otherwise be ignored and
+    // the client would run some other folder, or nothing, in silence.
+    const std::string withoutValue = LaunchOptions::findOptionWithoutValue(args);
+    if (!withoutValue.empty()) {
+        log("Quenmar: %s needs a value; --help lists the options", withoutValue.c_str());
+        return 1;
+    }
     const ScreenshotRequest screenshot = ScreenshotRequest::take(args);
     const std::string frameTimesPath = takeFrameTimesOption(args);
     const LaunchOptions options = DesktopShell::readLaunchOptions(args);

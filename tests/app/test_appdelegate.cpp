@@ -192,7 +192,7 @@ TEST_F(LaunchHook, ScriptErrorInMainIsLoggedAndTheClientGoesOn)
 TEST_F(LaunchHook, MissingMainNamesTheProjectFolderInOneLine)
 {
     testsupport::LogCapture log;
-    app->startGame();
+    EXPECT_FALSE(app->startGame()) << "nothing would ever be drawn";
     EXPECT_TRUE(log.contains("AppDelegate::startGame: no src/main.lua in the project folder " + project.path()));
     EXPECT_TRUE(log.contains("module 'src/main' not found"));
 }

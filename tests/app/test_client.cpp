@@ -125,6 +125,32 @@ TEST_F(ClientTest, HelpListsTheLaunchOptionsAndEnds)
     }
 }
 
+// Both would leave an empty window open for ever: the launch ends with 1
+// and its log says why, before a window opens where it can.
+TEST_F(ClientTest, AnOptionWithoutItsValueOrAFolderWithoutMainEndsTheLaunch)
+{
+    AppTempDir empty;
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+        bool window;
+    } cases[] = {
+        {{"-workdir"}, "Quenmar: -workdir needs a value", false},
+        {{"-workdir", project.path(), "-resource-url"}, "Quenmar: -resource-url needs a value", false},
+        {{"-workdir", empty.path()},
+         "AppDelegate::startGame: no src/main.lua in the project folder " + empty.path(),
+         true},
+    };
+    for (const auto& c : cases) {
+        // The start folder is a project: a trailing -workdir must not run it.
+        EXPECT_EQ(1, runToEnd(kClient, c.args, output(), project.path())) << testing::PrintToString(c.args);
+        const std::string out = printed();
+        EXPECT_NE(std::string::npos, out.find(c.said)) << out;
+        EXPECT_EQ(c.window, out.find("Quenmar: window") != std::string::npos) << out;
+        EXPECT_EQ(std::string::npos, out.find("main: start")) << out;
+    }
+}
+
 TEST_F(ClientTest, WritablePathElsewhere)
 {
     AppTempDir writable;

@@ -1,5 +1,6 @@
 // The committed script author's reference must say what the client
 // registers: it is regenerated from a registered Lua state and compared.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -97,6 +98,51 @@ TEST_F(ScriptApiDocTest, EngineRowsShowTheWordsOfTheirNativeCalls)
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "getChildren").find("table of cc.Node"));
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Sequence", "create").find("actions: cc.FiniteTimeAction..."));
     EXPECT_NE(std::string::npos, rowOf(text, "cc.Node", "create").find("| static |  | cc.Node |"));
+}
+
+// A reader looks a function up by name: every class's rows are in
+// alphabetical order, whatever order they were registered in.
+TEST_F(ScriptApiDocTest, EveryClassListsItsFunctionsAlphabetically)
+{
+    const std::string text = generated();
+    const std::regex row("^\\| `([^`]+)` \\| ");
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::istringstream lines(text);
+    std::string line, cls, previous;
+    int classes = 0;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0) {
+            cls = line;
+            previous.clear();
+            ++classes;
+        } else if (std::regex_search(line, m, row) && cls.rfind("### ", 0) == 0) {
+            EXPECT_LE(lower(previous), lower(m[1])) << cls << ": " << m[1] << " after " << previous;
+            previous = m[1];
+        }
+    }
+    EXPECT_GT(classes, 50);
+}
+
+// The helpers the reference offers for points, sizes and colours exist, and
+// a plain table serves where they are not used.
+TEST_F(ScriptApiDocTest, ThePointAndColourHelpersItNamesAreDefined)
+{
+    const std::string text = generated();
+    const size_t from = text.find("## Points, sizes and colours");
+    ASSERT_NE(std::string::npos, from);
+    const std::string section = text.substr(from, text.find("\n## ", from + 1) - from);
+    const std::regex helper("`(cc\\.[a-z0-9]+)\\(");
+    std::set<std::string> named;
+    for (std::sregex_iterator it(section.begin(), section.end(), helper), end; it != end; ++it) named.insert((*it)[1]);
+    EXPECT_EQ((std::set<std::string>{"cc.p", "cc.size", "cc.rect", "cc.c3b", "cc.c4b", "cc.c4f"}), named);
+    for (const std::string& name : named) EXPECT_EQ("function", eval("type(" + name + ")")) << name;
+    run("probe = cc.Node:create(); probe:setAnchorPoint({x = 0.25, y = 1})");
+    EXPECT_EQ("0.25", eval("probe:getAnchorPoint().x"));
+    EXPECT_EQ("30", eval("cc.p(cc.p(30, 2)).x"));
 }
 
 TEST_F(ScriptApiDocTest, ARowWithoutTextOrWithNamesThatDoNotFitIsReported)

@@ -134,6 +134,32 @@ TEST(LaunchOptionsTest, BadOrMissingValuesChangeNothing)
     EXPECT_EQ(parsed({"-portrait", "-landscape"}).getFrameSize(), Size(1136, 640));
 }
 
+// The client refuses a command line whose last option wants a value: a
+// trailing "-workdir" would otherwise run the start folder in silence.
+TEST(LaunchOptionsTest, AnOptionLastWithoutItsValueIsNamed)
+{
+    const struct {
+        Args args;
+        const char* missing;
+    } cases[] = {
+        {{"-workdir"}, "-workdir"},
+        {{"-resolution", "800x600", "-workdir"}, "-workdir"},
+        {{"-workdir", "game", "-resource-url"}, "-resource-url"},
+        {{"-console"}, "-console"},
+        {{"-screenshot"}, "-screenshot"},
+        {{"-screenshot", "a.png", "-screenshot-frames"}, "-screenshot-frames"},
+        {{"-frame-times"}, "-frame-times"},
+        // A value that looks like an option is still the option's value.
+        {{"-workdir", "-odd-folder"}, ""},
+        {{"-workdir", "game", "-landscape"}, ""},
+        {{"-resize-window", "-app-menu", "-retina-display"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.missing, LaunchOptions::findOptionWithoutValue(c.args)) << testing::PrintToString(c.args);
+    }
+}
+
 // The client enters its project folder before it reads from it, so a
 // -screenshot and -screenshot-frames are taken out before the launch
 // options see them; --help names the frame saved by default.

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cocos2d.h"
 #include "drawfixture.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 
 using namespace cocos2d;
 using rendertest::DrawTest;
@@ -56,7 +60,7 @@ TEST_F(SpriteTest, CreateFromEachSource)
     EXPECT_EQ(fromTexture->getContentSize(), Size(4, 4));
 
     EXPECT_EQ(Sprite::create("no-such.png"), nullptr);
-    EXPECT_TRUE(logs.contains("Sprite::initWithFile: cannot load no-such.png"));
+    EXPECT_FALSE(logs.contains("Sprite::initWithFile")) << "the texture cache names a missing file";
     EXPECT_EQ(Sprite::createWithTexture(nullptr), nullptr);
     EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);
     EXPECT_EQ(Sprite::createWithSpriteFrameName("no-such-frame"), nullptr);
@@ -191,7 +195,32 @@ TEST_F(SpriteTest, SetTextureByFileShowsTheWholePicture)
     EXPECT_EQ(sprite->getTextureRect(), Rect(0, 0, 64, 64));
     sprite->setTexture("no-such.png");
     EXPECT_EQ(sprite->getTexture(), nullptr);
-    EXPECT_TRUE(logs.contains("Sprite::setTexture: cannot load no-such.png"));
+    EXPECT_FALSE(logs.contains("Sprite::setTexture")) << "the texture cache names a missing file";
+}
+
+// A picture asked for again and again (a placeholder on every name rebuild)
+// that is there but does not decode is named once by each way of asking.
+TEST_F(SpriteTest, APictureThatDoesNotDecodeIsNamedOncePerCaller)
+{
+    testsupport::TempFolder folder("quenmar-sprite");
+    const std::string bad = folder / "broken.png";
+    testsupport::writeFile(bad, "not a picture");
+    const struct {
+        const char* line;
+        std::function<void()> ask;
+    } cases[] = {
+        {"Sprite::initWithFile: cannot load ", [&] { EXPECT_EQ(nullptr, Sprite::create(bad)); }},
+        {"Sprite::initWithFile: cannot load ", [&] { EXPECT_EQ(nullptr, Sprite::create(bad, Rect(0, 0, 4, 4))); }},
+        {"Sprite::setTexture: cannot load ", [&] { Sprite::create()->setTexture(bad); }},
+    };
+    testsupport::LogCapture logs;
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) c.ask();
+        const std::vector<std::string> lines = logs.lines();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(c.line + bad) != std::string::npos; }))
+            << c.line;
+    }
 }
 
 TEST_F(SpriteTest, SpritesAndFramesRetainWhatTheyHold)

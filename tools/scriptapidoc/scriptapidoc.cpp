@@ -1,6 +1,7 @@
 #include "scriptapidoc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
@@ -202,7 +203,14 @@ void writeClass(std::ostream& out, const std::string& title, const std::string& 
     if (const char* text = cocos2d::LuaBindingCatalog::classText(userType)) out << text << "\n\n";
     out << "Base: " << (base.empty() ? "none" : "`" + base + "`") << ".\n\n";
     out << "| function | kind | arguments after self | result | what it does |\n|---|---|---|---|---|\n";
-    for (const DocRow& row : rows) {
+    // Alphabetical, so a reader finds a function without knowing the order
+    // it was registered in; a name of two kinds keeps its kinds' order.
+    std::vector<DocRow> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const DocRow& a, const DocRow& b) {
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                            [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+    });
+    for (const DocRow& row : sorted) {
         out << "| `" << row.name << "` | " << row.kind << " | " << escaped(arguments(row.args)) << " | "
             << escaped(row.result) << " | " << escaped(row.text ? row.text : "") << " |\n";
     }
@@ -271,6 +279,27 @@ void writeCoordinateSpaces(std::ostream& out)
            "`Run`, `getGhostAtPos`, `getGhostsAroundPos`, `isGhostAtPos` and `logicPosToPixesPos` (x, y); "
            "`GhostManager:castSkill(..., x, y, ...)`; `PixesEffect:setMapPosition(ignored, x, y)`; "
            "`SystemUtil:getLogicDirection(from, to)` (y down) |\n\n";
+}
+
+// The tables the words vec2, size, rect, color3b and color4b stand for, and
+// the helpers that make them: scripts written from the reference alone
+// otherwise guess at both.
+void writeValueHelpers(std::ostream& out)
+{
+    out << "## Points, sizes and colours\n\n"
+        << "A vec2, size, rect, color3b or color4b argument is a plain Lua table with named fields, and results of "
+           "those words come back as such tables. Any table with the fields serves (`{x = 10, y = 20}`); the "
+           "helpers below, defined in every state the client makes, only build them:\n\n"
+        << "| helper | gives | for |\n|---|---|---|\n"
+        << "| `cc.p(x, y)`, `cc.p(point)` | `{x = x, y = y}` (a copy of point) | vec2 |\n"
+        << "| `cc.size(width, height)` | `{width = width, height = height}` | size |\n"
+        << "| `cc.rect(x, y, width, height)` | `{x = x, y = y, width = width, height = height}` | rect |\n"
+        << "| `cc.c3b(r, g, b)` | `{r = r, g = g, b = b}`, each 0 to 255 | color3b |\n"
+        << "| `cc.c4b(r, g, b, a)` | `{r = r, g = g, b = b, a = a}`, each 0 to 255 | color4b |\n"
+        << "| `cc.c4f(r, g, b, a)` | `{r = r, g = g, b = b, a = a}`, each 0 to 1 | colours in fractions (no function "
+           "here takes one) |\n\n"
+        << "A missing field reads as 0. There are no point arithmetic helpers (`cc.pAdd` and the like): add the "
+           "fields.\n\n";
 }
 
 // The calls into the scripts: what a game defines for the client to call.
@@ -424,14 +453,14 @@ std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
            "beside them; do not edit by hand. After registering classes, regenerate it with `"
         << REGENERATE << "`.\n\n";
     writeCoordinateSpaces(out);
+    writeValueHelpers(out);
 
     out << "## Game classes (table `cc`)\n\n";
     for (const DocClass& c : model.game) writeClass(out, c.title, c.userType, c.base, c.rows);
     out << "## Global classes\n\n";
     for (const DocClass& c : model.globals) writeClass(out, c.title, c.userType, c.base, c.rows);
     out << "## Engine classes\n\n"
-        << "The engine's own classes (tables `cc`, `ccui`, `ccexp`), by name, with their functions in registration "
-           "order.\n\n";
+        << "The engine's own classes (tables `cc`, `ccui`, `ccexp`), by name.\n\n";
     for (const DocClass& c : model.engine) writeClass(out, c.title, c.userType, c.base, c.rows);
 
     writeScriptCalls(out);
@@ -445,6 +474,16 @@ std::string ScriptApiDoc::write(lua_State* L, const std::string& apiListPath)
         out << "Classes of the API list that the client does not register yet: " << names << ".\n";
     }
     out << "\n## Notes\n\n"
+        << "### Effect ids\n\n"
+           "An effect id (`PixesEffect.new`, `addEffect`, `GhostManager:castSkill`, script event 34) names an "
+           "animation of the effect frame tables, type 4: `BinManager:loadBiz(4, \"biz/effect.bin\")` loads its "
+           "frames, and beside it `biz/effect.diz` lists one effect a line (`id,param,steps,frame,frame,...`: the id, "
+           "a parameter, the number of steps and the frame shown at each step); its picture sheet is "
+           "`effect/` followed by the id times 100 (`effect/5010000.png` for 50100, `.jpg` for an additive one). An id "
+           "without frames plays "
+           "nothing. The demo's ids are the lines of its `res/biz/effect.diz` (in `build/demo`): the skills 50100 "
+           "and 50200 and the parts that follow them, the creatures' death 52000, the light over items 40001, the "
+           "trap 7001 and the ward 60001.\n\n"
         << "### Removing from inside a callback\n\n"
            "A script function the client calls from the middle of its own work (a script event, a function called "
            "by name) may remove anything the API removes: ghosts (`GhostManager:remPixesGhost`, "

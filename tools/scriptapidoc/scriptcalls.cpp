@@ -17,7 +17,9 @@ const std::vector<ScriptEvent>& ScriptCalls::events()
         {12, "SceneGame", "scene", "The game scene was entered and its layers built."},
         {13, "SceneGame", "scene", "The game scene is left."},
         {14, "SceneGame", "scene", "A world frame of the game scene was drawn."},
-        {15, "GhostManager", "selected (1 or 0), ghost", "selectSomeOne: raised once for every ghost."},
+        {15, "GhostManager", "selected (1 or 0), ghost",
+         "selectSomeOne: raised once for every ghost. The ghost comes as its own class (`cc.PixesAvatar`, "
+         "`cc.PixesMainAvatar`, `cc.PixesItem`; a trap as `cc.PixesGhost`); its id is `ghost:NetAttr(0)`."},
         {16, "PixesAvatar", "attackerId, 0, 0", "The own player was hit."},
         {20, "PixesAvatar", "avatar, action (ActionInfo)", "An avatar starts an action from its queue."},
         {21, "PixesMainAvatar", "x, y, autoMoveType", "A path to the cell (x, y) was planned for an automatic walk."},

@@ -7,6 +7,7 @@
 #include "assets/httpdownloader.h"
 #include "assets/pathcheck.h"
 #include "assets/resourcefetcher.h"
+#include "base/oncelog.h"
 #include "core/systemutil.h"
 #include "core/utilex.h"
 
@@ -150,7 +151,10 @@ int ResourceMgr::asyncLoadRes(const std::string& key, const std::string& path, i
         return requestId;
     }
 
-    SystemUtil::printConsole("ResourceMgr::asyncLoadRes 下载url不存在,停止线程下载:%s\n", path.c_str());
+    // Every avatar of a look asks for its sheets again on each change of
+    // action: a sheet that is neither here nor served is named once.
+    if (cocos2d::OnceLog::isFirst("ResourceMgr unavailable " + path))
+        SystemUtil::printConsole("ResourceMgr::asyncLoadRes 下载url不存在,停止线程下载:%s\n", path.c_str());
     pushLoad(std::move(request));
     return requestId;
 }

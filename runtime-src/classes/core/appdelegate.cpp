@@ -94,13 +94,16 @@ bool AppDelegate::startGame()
     SystemUtil::initSearchPaths();
     // A wrong project folder is the usual cause: say where the client looked.
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-    if (!files->isFileExist("src/main.lua")) {
-        cocos2d::log("AppDelegate::startGame: no src/main.lua in the project folder %s",
+    const bool hasMain = files->isFileExist("src/main.lua");
+    if (!hasMain) {
+        cocos2d::log("AppDelegate::startGame: no src/main.lua in the project folder %s; the launch fails",
                      files->getDefaultResourceRootPath().c_str());
     }
 
-    // A script error is logged by the call; the client keeps running.
-    return engine->executeString("require \"src/main\"") == 0;
+    // A script error is logged by the call; the client keeps running. Without
+    // an entry script nothing would ever be drawn: the launch fails instead of
+    // leaving an empty window open.
+    return engine->executeString("require \"src/main\"") == 0 && hasMain;
 }
 
 void AppDelegate::pauseApp()

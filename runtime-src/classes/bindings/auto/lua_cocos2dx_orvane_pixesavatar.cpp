@@ -67,7 +67,9 @@ int lua_register_cocos2dx_orvane_PixesAvatar(lua_State* L)
             },
             LuaDefaults(Vec2(0.0f, 0.0f), 4, 0, 4, false),
             LuaDoc("Plays the effect id on it under a name (one per name), offset pos in pixels from its position, dir "
-                   "4 for none, loops 0 for ever, delay in thirtieths of a second."))
+                   "4 for none, loops 0 for ever, delay in thirtieths of a second. Only a looping effect (loops 0) is "
+                   "kept by its name; one of a limited number of loops removes itself when done and is never found "
+                   "by isEffect or remEffect."))
         .method(
             "setOpacity", [](PixesAvatar* a, unsigned opacity) { a->setOpacity(static_cast<int>(opacity)); },
             LuaDoc("Opacity 0 to 255 of its parts and shadow."))
@@ -102,7 +104,9 @@ int lua_register_cocos2dx_orvane_PixesAvatar(lua_State* L)
                 LuaDoc("Shows or hides its parts (a dead monster stays hidden)."))
         .method("setHideWing", &PixesAvatar::setHideWing, LuaDoc("Stores whether the wing part is hidden."))
         .method("getLogicY", &PixesAvatar::getLogicY, LuaDoc("The cell row it stands on or walks to (cells, y down)."))
-        .method("isEffect", &PixesAvatar::isEffect, LuaDoc("Whether a named effect plays on it."))
+        .method("isEffect", &PixesAvatar::isEffect,
+                LuaDoc("Whether a looping effect (addEffect with loops 0) of that name plays on it; an effect of a "
+                       "limited number of loops is not kept by name, so it is never found."))
         .method(
             "getDressFrame", [](PixesAvatar*, unsigned short) { return cocos2d::Value(); },
             LuaDoc("Kept for old scripts: always nil."))

@@ -56,8 +56,11 @@ int lua_register_cocos2dx_orvane_PixesMainAvatar(lua_State* L)
         .method("bfsFindOKPos", &PixesMainAvatar::bfsFindOKPos,
                 LuaDoc("The nearest free cell to start (cells), searching from dir; (-1, -1) when none."))
         .method("startAutoMoveToPos", &PixesMainAvatar::startAutoMoveToPos, LuaDefaults(0u),
-                LuaDoc("Walks automatically to the cell (x, y); type 0 to 3 decides whether a blocked target is "
-                       "accepted and when it counts as reached."))
+                LuaDoc("Walks automatically to the cell (x, y) (nothing without a map or for a cell off it). type 0: "
+                       "runs where it can and stops on the target, which must be free; 1: as 0, walking only; 2: "
+                       "also takes a blocked target and stops on it or, while it is blocked, on one of its eight "
+                       "neighbours; 3: as 2, walking only; any other: runs to a free target and counts as there "
+                       "within a squared distance of 4 cells of it (or of the free cell nearest it)."))
         .method("attach", &ghostscript::attach<PixesMainAvatar>,
                 LuaDoc("Puts it on the ghost layer; nothing for a nil layer or a second attach."))
         .method("onRender", &ghostscript::onRender<PixesMainAvatar>, LuaDefaults(0.0f),
