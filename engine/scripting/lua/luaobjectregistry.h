@@ -30,6 +30,11 @@ public:
 
     // Whether the value at lo is a userdata that still holds an object.
     static bool isLive(lua_State* L, int lo);
+
+    // The references a script took on a tracked object (with retain) and has
+    // not given back; forgotten when the object dies.
+    static unsigned int scriptReferences(lua_State* L, int luaId);
+    static void setScriptReferences(lua_State* L, int luaId, unsigned int count);
 };
 
 } // namespace cocos2d
