@@ -1,9 +1,11 @@
 // What a script may do to the engine objects it is handed, with frames drawn
 // in between: keep an action or an event and ask for its node after the node
 // went, remove a listener's node or release the event inside the listener,
-// and release references it never took. Each row runs its steps with a frame
+// and release (or hand the collector) references it never took. Each row runs its steps with a frame
 // after each, then reads one expression; the getters give nil or a live node,
 // and a release the script has no reference for raises its error.
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,9 +104,16 @@ const HeldPointerCase kCases[] = {
      // The count depends on whether the reply came before the pool's drain.
      "tostring(ok) .. ' ' .. tostring(err:match('release refused: cc%.XMLHttpRequest 0x%x+ %(reference count') ~= nil)",
      "false true"},
+    {"TakingOwnershipOfANodeIsRefused",
+     {"n = cc.Node:create(); scene:addChild(n)\n"
+      "ok, err = pcall(tolua.takeownership, n); n = nil",
+      "collectgarbage('collect'); collectgarbage('collect')"},
+     "(err:match('tolua.*'):gsub('0x%x+', 'ADDR'))",
+     "tolua.takeownership refused: cc.Node ADDR is not the script's to collect (engine objects live by retain and "
+     "release)"},
 };
 
-class HeldPointerTest : public WorldBindingsTest, public ::testing::WithParamInterface<HeldPointerCase> {
+class HeldPointerFixture : public WorldBindingsTest {
 protected:
     void SetUp() override
     {
@@ -116,6 +125,8 @@ protected:
         lua_setglobal(L, "url");
     }
 };
+
+class HeldPointerTest : public HeldPointerFixture, public ::testing::WithParamInterface<HeldPointerCase> {};
 
 TEST_P(HeldPointerTest, RunsCleanAndGivesWhatIsStillThere)
 {
@@ -132,6 +143,24 @@ TEST_P(HeldPointerTest, RunsCleanAndGivesWhatIsStillThere)
     EXPECT_EQ(c.expected, eval(c.check));
     run(c.cleanup);
     frame();
+}
+
+// A request keeps itself while in flight: the script may drop and collect
+// its last reference to it while the server holds the reply back.
+TEST_F(HeldPointerFixture, DroppedRequestStillEndsInItsHandler)
+{
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    server.route("/slow.txt", loopback::HttpReply::held("slow reply", 4, go));
+    run("local xhr = cc.XMLHttpRequest:new()\n"
+        "xhr:registerScriptHandler(function() answered = true end)\n"
+        "xhr:open('GET', url .. 'slow.txt'); xhr:send()");
+    for (int i = 0; i < 3; ++i) {
+        collectGarbage();
+        frame();
+    }
+    EXPECT_EQ("nil", eval("answered"));
+    *go = true;
+    ASSERT_TRUE(stepUntil([&] { return eval("answered") == "true"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldPointerTest, ::testing::ValuesIn(kCases),

@@ -69,6 +69,31 @@ void dropGcEntry(lua_State* L, void* object)
     lua_pop(L, 1);
 }
 
+// tolua.takeownership would have the collector free any object, whoever
+// holds it (and an engine object with free(), not delete). Only an object
+// the script owns already (made with `new`) is accepted, and then nothing
+// changes; any other is refused with an error.
+int takeOwnership(lua_State* L)
+{
+    if (!LuaObjectRegistry::isLive(L, 1)) return luaL_error(L, "tolua.takeownership refused: not a live object");
+    void* object = *static_cast<void**>(lua_touserdata(L, 1));
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (owned) return 0;
+    return luaL_error(L,
+                      "tolua.takeownership refused: %s %p is not the script's to collect (engine objects live by "
+                      "retain and release)",
+                      tolua_typename(L, 1), object);
+}
+
 int isnull(lua_State* L)
 {
     bool null = true;
@@ -98,6 +123,8 @@ void LuaObjectRegistry::open(lua_State* L)
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, isnull);
         lua_setfield(L, -2, "isnull");
+        lua_pushcfunction(L, takeOwnership);
+        lua_setfield(L, -2, "takeownership");
     }
     lua_pop(L, 1);
 }

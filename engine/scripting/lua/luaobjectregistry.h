@@ -13,7 +13,9 @@ namespace cocos2d {
 
 class LuaObjectRegistry {
 public:
-    // Creates the tables and adds tolua.isnull. Called once per state, after tolua_open.
+    // Creates the tables, adds tolua.isnull and replaces tolua.takeownership
+    // with one that refuses objects the script does not own already. Called
+    // once per state, after tolua_open.
     static void open(lua_State* L);
 
     // Pushes exactly one value: nil for a null object or a type name without a
