@@ -19,6 +19,8 @@ void Action::startWithTarget(Node* target)
 
 void Action::stop()
 {
+    // Neither target is held once the manager lets go of the node.
+    _originalTarget = nullptr;
     _target = nullptr;
     ++_runSerial;
 }

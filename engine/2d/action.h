@@ -3,7 +3,8 @@
 // once per frame; composite actions drive their inner actions with update().
 //
 // stop() is called when an action finishes and when it is removed from the
-// manager before it finishes; afterwards getTarget() is null. A composite that
+// manager before it finishes; afterwards getTarget() and getOriginalTarget()
+// are null. A composite that
 // is stopped while one of its inner actions runs (a CallFunc stopping its own
 // node's actions) does not go on to the next inner action.
 
@@ -49,8 +50,9 @@ protected:
     // action's update to see whether it was stopped or restarted meanwhile.
     unsigned int getRunSerial() const { return _runSerial; }
 
+    // Neither is retained: the ActionManager holds the node while the action
+    // runs, and stop() clears both when it lets go.
     Node* _originalTarget = nullptr;
-    // Not retained: the ActionManager holds the node while the action runs.
     Node* _target = nullptr;
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;

@@ -145,7 +145,8 @@ private:
     // Retained; the last one is the top.
     std::vector<Scene*> _scenesStack;
     Scene* _runningScene = nullptr;
-    // The stack's top once requests were made since the last switch.
+    // The stack's top once requests were made since the last switch (held
+    // by the stack).
     Scene* _nextScene = nullptr;
     // Taken off the stack since the last switch (retained, possibly repeated).
     std::vector<Scene*> _leavingScenes;

@@ -26,15 +26,18 @@ public:
     // Stops delivery to the listeners after the current one.
     void stopPropagation() { _isStopped = true; }
     bool isStopped() const { return _isStopped; }
-    // The node of the scene-graph listener being called (null for fixed-priority listeners).
+    // The node of the scene-graph listener being called (null for
+    // fixed-priority listeners, and once the dispatch is over).
     Node* getCurrentTarget() { return _currentTarget; }
 
 protected:
     friend class EventDispatcher;
-    void setCurrentTarget(Node* target) { _currentTarget = target; }
+    void setCurrentTarget(Node* target);
 
     Type _type;
     bool _isStopped = false;
+    // Retained while set: a listener may remove its node, and a script may
+    // keep the event and ask for its target later.
     Node* _currentTarget = nullptr;
 };
 

@@ -334,7 +334,13 @@ void EventDispatcher::dispatchToListeners(const EventListener::ListenerID& liste
 void EventDispatcher::dispatchEvent(Event* event)
 {
     if (!_isEnabled || !event) return;
+    // A listener may release the event (a script's own) or remove its node:
+    // both stay until the dispatch is over. A nested dispatch of the same
+    // event gives the outer listener its target back.
     retain();
+    event->retain();
+    Node* outerTarget = event->getCurrentTarget();
+    CC_SAFE_RETAIN(outerTarget);
     ++_inDispatch;
     if (event->getType() == Event::Type::TOUCH) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));
@@ -347,8 +353,11 @@ void EventDispatcher::dispatchEvent(Event* event)
             });
         }
     }
+    event->setCurrentTarget(outerTarget);
+    CC_SAFE_RELEASE(outerTarget);
     --_inDispatch;
     if (_inDispatch == 0) finishDispatch();
+    event->release();
     release();
 }
 

@@ -84,6 +84,8 @@ private:
 
     // Registered listeners per ID in registration order (retained).
     std::unordered_map<EventListener::ListenerID, std::vector<EventListener*>> _listeners;
+    // Keyed by nodes not retained: a node unregisters its listeners when it
+    // is cleaned up or destroyed, which drops its entry.
     std::unordered_map<const Node*, std::vector<EventListener*>> _nodeListeners;
     struct OrderedListeners {
         std::vector<EventListener*> listeners;

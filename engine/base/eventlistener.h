@@ -61,6 +61,8 @@ protected:
     bool _isRegistered = false;
     // 0 for scene-graph listeners; a fixed-priority listener never has 0.
     int _fixedPriority = 0;
+    // Not retained: set only while registered, and the node unregisters its
+    // listeners when it is cleaned up or destroyed (which clears this).
     Node* _node = nullptr;
     // Scene-graph listeners start paused until their node runs.
     bool _paused = true;

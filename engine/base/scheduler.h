@@ -13,6 +13,10 @@
 // removed entries are only marked (so removal is cheap at any time) and swept
 // after the next pass. Entries added while a frame is open (from beginFrame,
 // or the start of update, until update returns) first run in the next frame.
+//
+// Targets are not retained: a target unschedules everything of its own
+// before it goes (a node does in its destructor), and a callback that frees
+// its target is not followed by anything that reads the target.
 
 #include <climits>
 #include <cstdint>

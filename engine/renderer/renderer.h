@@ -60,6 +60,8 @@ public:
         Color3B color = Color3B(255, 255, 255);
         GLubyte opacity = 255;
         float globalZOrder = 0.0f;
+        // Only compared, never followed: the node may be gone by the time a
+        // test reads the frame's records.
         Node* owner = nullptr;
     };
 
@@ -143,6 +145,8 @@ private:
     // The program a command's quads are drawn with (see Batch::program).
     GLProgram* programFor(GLProgram* program, Texture2D* texture);
 
+    // Not retained: commands live from the scene's visit to render() right
+    // after it, with no script running in between.
     struct Entry {
         Texture2D* texture;
         GLProgram* program;

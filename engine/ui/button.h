@@ -69,6 +69,8 @@ private:
     void show(Sprite* renderer);
     void adaptRenderers();
 
+    // Protected children (retained there, and out of reach of removeChild,
+    // so no script can take them away).
     Sprite* _normalRenderer = nullptr;
     Sprite* _pressedRenderer = nullptr;
     Sprite* _disabledRenderer = nullptr;

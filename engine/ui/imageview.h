@@ -37,6 +37,8 @@ protected:
     void onSizeChanged() override;
 
 private:
+    // A protected child (retained there, and out of reach of removeChild,
+    // so no script can take it away).
     Sprite* _imageRenderer = nullptr;
     Size _imageTextureSize;
     std::string _textureFile;

@@ -48,6 +48,8 @@ private:
     // Cuts the picture to the percentage and places it at its edge.
     void updateBar();
 
+    // A protected child (retained there, and out of reach of removeChild,
+    // so no script can take it away).
     Sprite* _barRenderer = nullptr;
     Direction _direction = Direction::LEFT;
     float _percent = 100.0f;

@@ -57,6 +57,8 @@ protected:
 private:
     void labelChanged();
 
+    // A protected child (retained there, and out of reach of removeChild,
+    // so no script can take it away).
     Label* _labelRenderer = nullptr;
     std::string _fontName;
     float _fontSize = static_cast<float>(DEFAULT_FONT_SIZE);

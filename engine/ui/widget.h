@@ -149,7 +149,7 @@ protected:
     Vec2 _touchBeganPosition;
     Vec2 _touchMovePosition;
     Vec2 _touchEndPosition;
-    EventListenerTouchOneByOne* _touchListener = nullptr;
+    EventListenerTouchOneByOne* _touchListener = nullptr; // retained
     ccWidgetTouchCallback _touchEventCallback;
     ccWidgetClickCallback _clickEventCallback;
 

@@ -10,11 +10,19 @@ namespace {
 // Registry key of the table script id -> userdata (weak values: a userdata the
 // script dropped may be collected while its object lives on).
 const char* const kTrackedKey = "cclua.tracked";
+// Registry key of the table script id -> references the script holds.
+const char* const kScriptReferencesKey = "cclua.scriptrefs";
 int g_nextLuaId = 0;
 
 void pushTrackedTable(lua_State* L)
 {
     lua_pushstring(L, kTrackedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void pushScriptReferencesTable(lua_State* L)
+{
+    lua_pushstring(L, kScriptReferencesKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
@@ -61,6 +69,31 @@ void dropGcEntry(lua_State* L, void* object)
     lua_pop(L, 1);
 }
 
+// tolua.takeownership would have the collector free any object, whoever
+// holds it (and an engine object with free(), not delete). Only an object
+// the script owns already (made with `new`) is accepted, and then nothing
+// changes; any other is refused with an error.
+int takeOwnership(lua_State* L)
+{
+    if (!LuaObjectRegistry::isLive(L, 1)) return luaL_error(L, "tolua.takeownership refused: not a live object");
+    void* object = *static_cast<void**>(lua_touserdata(L, 1));
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (owned) return 0;
+    return luaL_error(L,
+                      "tolua.takeownership refused: %s %p is not the script's to collect (engine objects live by "
+                      "retain and release)",
+                      tolua_typename(L, 1), object);
+}
+
 int isnull(lua_State* L)
 {
     bool null = true;
@@ -82,10 +115,16 @@ void LuaObjectRegistry::open(lua_State* L)
     lua_setmetatable(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
+    lua_pushstring(L, kScriptReferencesKey);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
     lua_getglobal(L, "tolua");
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, isnull);
         lua_setfield(L, -2, "isnull");
+        lua_pushcfunction(L, takeOwnership);
+        lua_setfield(L, -2, "takeownership");
     }
     lua_pop(L, 1);
 }
@@ -174,6 +213,7 @@ void LuaObjectRegistry::invalidate(lua_State* L, int luaId)
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_settop(L, top);
+    setScriptReferences(L, luaId, 0);
 }
 
 void LuaObjectRegistry::endScriptOwnership(lua_State* L, void* object)
@@ -186,6 +226,34 @@ bool LuaObjectRegistry::isLive(lua_State* L, int lo)
     if (!lua_isuserdata(L, lo) || lua_islightuserdata(L, lo)) return false;
     void** slot = static_cast<void**>(lua_touserdata(L, lo));
     return slot && *slot;
+}
+
+unsigned int LuaObjectRegistry::scriptReferences(lua_State* L, int luaId)
+{
+    if (luaId == 0) return 0;
+    pushScriptReferencesTable(L);
+    unsigned int count = 0;
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, luaId);
+        count = static_cast<unsigned int>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return count;
+}
+
+void LuaObjectRegistry::setScriptReferences(lua_State* L, int luaId, unsigned int count)
+{
+    if (luaId == 0) return;
+    pushScriptReferencesTable(L);
+    if (lua_istable(L, -1)) {
+        if (count > 0)
+            lua_pushnumber(L, count);
+        else
+            lua_pushnil(L);
+        lua_rawseti(L, -2, luaId);
+    }
+    lua_pop(L, 1);
 }
 
 } // namespace cocos2d

@@ -13,7 +13,9 @@ namespace cocos2d {
 
 class LuaObjectRegistry {
 public:
-    // Creates the tables and adds tolua.isnull. Called once per state, after tolua_open.
+    // Creates the tables, adds tolua.isnull and replaces tolua.takeownership
+    // with one that refuses objects the script does not own already. Called
+    // once per state, after tolua_open.
     static void open(lua_State* L);
 
     // Pushes exactly one value: nil for a null object or a type name without a
@@ -30,6 +32,11 @@ public:
 
     // Whether the value at lo is a userdata that still holds an object.
     static bool isLive(lua_State* L, int lo);
+
+    // The references a script took on a tracked object (with retain) and has
+    // not given back; forgotten when the object dies.
+    static unsigned int scriptReferences(lua_State* L, int luaId);
+    static void setScriptReferences(lua_State* L, int luaId, unsigned int count);
 };
 
 } // namespace cocos2d

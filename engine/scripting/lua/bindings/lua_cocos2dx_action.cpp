@@ -33,7 +33,8 @@ void registerBases(lua_State* L)
             "clone", [](Action* self) { return self->clone(); }, LuaDoc("A copy that has not run."))
         .method("isDone", &Action::isDone, LuaDoc("Whether it has finished."))
         .method("getTarget", &Action::getTarget, LuaDoc("The node it runs on; nil when not running."))
-        .method("getOriginalTarget", &Action::getOriginalTarget, LuaDoc("The node it was started on."))
+        .method("getOriginalTarget", &Action::getOriginalTarget,
+                LuaDoc("The node it was started on; nil once it stopped (finished or removed)."))
         .method("getTag", &Action::getTag, LuaDoc("Its tag."))
         .method("setTag", &Action::setTag, LuaDoc("tag", "Sets its tag."))
         .method("description", &Action::description, LuaDoc("A short text naming it."));

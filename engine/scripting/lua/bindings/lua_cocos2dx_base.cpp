@@ -32,37 +32,77 @@ void unscheduleScriptEntry(Scheduler* scheduler, unsigned int id)
     scheduler->unscheduleScriptEntry(id);
 }
 
-// In front of a row that gives a reference to the autorelease pool or takes
-// one away (release, autorelease): refused with an error naming the object
-// when only references the pool still owes are left, since the pool would
-// then release freed memory. Otherwise the row (upvalue 1) runs as usual.
-int guardPoolReference(lua_State* L)
+// The live engine object at index 1, or null.
+Ref* liveRef(lua_State* L)
 {
     tolua_Error err;
-    if (LuaObjectRegistry::isLive(L, 1) && tolua_isusertype(L, 1, "cc.Ref", 0, &err)) {
-        auto* object = static_cast<Ref*>(tolua_tousertype(L, 1, nullptr));
-        const size_t owed = PoolManager::getInstance()->pendingReleases(object);
-        if (object->getReferenceCount() <= owed) {
-            const char* row = lua_tostring(L, lua_upvalueindex(2));
-            const char* type = tolua_typename(L, 1);
-            return luaL_error(L, "cc.Ref:%s refused: %s %p is held only by the autorelease pool", row, type,
-                              static_cast<void*>(object));
-        }
-    }
+    if (!LuaObjectRegistry::isLive(L, 1) || !tolua_isusertype(L, 1, "cc.Ref", 0, &err)) return nullptr;
+    return static_cast<Ref*>(tolua_tousertype(L, 1, nullptr));
+}
+
+// Calls the row (upvalue 1) with the arguments as given.
+int callRow(lua_State* L)
+{
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
 
-void guardRow(lua_State* L, const char* userType, const char* name)
+// In front of retain: counts the reference the script now holds.
+int countScriptRetain(lua_State* L)
+{
+    Ref* object = liveRef(L);
+    const int luaId = object ? object->_luaID : 0;
+    const int results = callRow(L);
+    if (luaId != 0) {
+        LuaObjectRegistry::setScriptReferences(L, luaId, LuaObjectRegistry::scriptReferences(L, luaId) + 1);
+    }
+    return results;
+}
+
+// In front of release and autorelease, which give away a reference: only one
+// the script holds (taken with retain) may go. Any other belongs to a parent,
+// a container, an action or the autorelease pool, which would go on using the
+// object after the script freed it; such a call is refused with an error
+// naming the object and its count.
+int guardScriptRelease(lua_State* L)
+{
+    Ref* object = liveRef(L);
+    const int luaId = object ? object->_luaID : 0;
+    unsigned int held = 0;
+    if (object) {
+        // (tolua_typename pushes the name: only read on the way to an error.)
+        const char* row = lua_tostring(L, lua_upvalueindex(2));
+        const unsigned int count = object->getReferenceCount();
+        if (count <= PoolManager::getInstance()->pendingReleases(object)) {
+            return luaL_error(L, "cc.Ref:%s refused: %s %p is held only by the autorelease pool", row,
+                              tolua_typename(L, 1), static_cast<void*>(object));
+        }
+        held = LuaObjectRegistry::scriptReferences(L, luaId);
+        if (held == 0) {
+            return luaL_error(L,
+                              "cc.Ref:%s refused: %s %p (reference count %u) has no reference left that the "
+                              "script took with retain",
+                              row, tolua_typename(L, 1), static_cast<void*>(object), count);
+        }
+    }
+    const int results = callRow(L);
+    // Unless the object died with it (its count is then forgotten).
+    if (held > 0 && LuaObjectRegistry::scriptReferences(L, luaId) == held) {
+        LuaObjectRegistry::setScriptReferences(L, luaId, held - 1);
+    }
+    return results;
+}
+
+void guardRow(lua_State* L, const char* userType, const char* name, lua_CFunction guard)
 {
     luaL_getmetatable(L, userType);
     lua_pushstring(L, name);
     lua_pushstring(L, name);
     lua_rawget(L, -3);
     lua_pushstring(L, name);
-    lua_pushcclosure(L, guardPoolReference, 2);
+    lua_pushcclosure(L, guard, 2);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
@@ -70,19 +110,23 @@ void guardRow(lua_State* L, const char* userType, const char* name)
 void registerRef(lua_State* L)
 {
     LuaClass<Ref>(L, "Ref", "cc.Ref", nullptr, kPrefix)
-        .describe("The base of engine objects: a reference count; create functions give autoreleased objects that the "
-                  "frame's pool releases.")
+        .describe("The base of engine objects: a reference count; create functions (and new) give autoreleased "
+                  "objects that the frame's pool releases. A script gives back only the references it took with "
+                  "retain: release or autorelease of any other raises an error and changes nothing.")
         .method("retain", &Ref::retain,
-                LuaDoc("Adds a reference (refused with an error when only the pool's owed references are left)."))
+                LuaDoc("Adds a reference the script holds, to be given back with release (or autorelease)."))
         .method("release", &Ref::release,
-                LuaDoc("Drops a reference; the object is deleted at 0 (refused with an error when only the pool's owed "
-                       "references are left)."))
+                LuaDoc("Gives back a reference the script took with retain; the object is deleted at 0. Any other "
+                       "reference (a parent's, the pool's for create and new) is refused with an error naming the "
+                       "object and its count."))
         .method(
             "autorelease", [](Ref* self) { return self->autorelease(); },
-            LuaDoc("Hands a reference to the pool, released at the end of the frame; gives the object."))
+            LuaDoc("Hands a reference the script took with retain to the pool, released at the end of the frame; "
+                   "gives the object. Refused with an error like release otherwise."))
         .method("getReferenceCount", &Ref::getReferenceCount, LuaDoc("The reference count."));
-    guardRow(L, "cc.Ref", "release");
-    guardRow(L, "cc.Ref", "autorelease");
+    guardRow(L, "cc.Ref", "retain", countScriptRetain);
+    guardRow(L, "cc.Ref", "release", guardScriptRelease);
+    guardRow(L, "cc.Ref", "autorelease", guardScriptRelease);
 }
 
 void registerDirector(lua_State* L)

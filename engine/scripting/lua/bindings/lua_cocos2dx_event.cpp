@@ -192,7 +192,8 @@ void registerEvents(lua_State* L)
         .method("stopPropagation", &Event::stopPropagation, LuaDoc("No further listener hears this event."))
         .method("isStopped", &Event::isStopped, LuaDoc("Whether propagation was stopped."))
         .method("getCurrentTarget", &Event::getCurrentTarget,
-                LuaDoc("The node of the listener hearing it; nil for a fixed-priority listener."));
+                LuaDoc("The node of the listener hearing it (kept alive while it hears); nil for a fixed-priority "
+                       "listener and once the dispatch is over."));
     LuaClass<EventCustom>(L, "EventCustom", "cc.EventCustom", "cc.Event", kPrefix)
         .describe("An event with a name, heard by custom listeners of that name.")
         .constructWith([](const std::string& name) { return new EventCustom(name); },
