@@ -160,11 +160,15 @@ void PixesAvatar::attach(cocos2d::Node* parent)
     }
     setLogicPosition(unsigned(cellX), unsigned(cellY));
     handleAvatarChange();
+    // The look change and the idle action (event 20) may have run script
+    // code that detached us.
+    if (!attached) return;
     // Actions queued before a detach are stale: the record already holds the
     // cell their steps lead to, and with them left in the queue the standing
     // avatar would only queue every later notice behind them.
     actionQueue.clear();
     doIdle();
+    if (!attached) return;
 
     root->setScale(1.0f);
     if (nameHolder) {

@@ -434,6 +434,9 @@ void PixesMainAvatar::attach(cocos2d::Node* parent)
 
 void PixesMainAvatar::detach()
 {
+    // The path finder is shared: a path left in it would lead the next own
+    // avatar (or this one, attached again) from a cell it no longer stands on.
+    AstarPath::getInstance()->clearPath();
     PixesAvatar::detach();
     raiseWithSelf(EVENT_DETACH);
 }
