@@ -6,13 +6,11 @@
 // functions the labels and the bar call.
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "avatarfixture.h"
-#include "pngwriter.h"
-#include "tempfolder.h"
+#include "feedbackart.h"
 #include "ui/loadingbar.h"
 
 namespace worldtest {
@@ -55,25 +53,10 @@ protected:
 
     bool picture(const std::string& relative, int width, int height)
     {
-        std::filesystem::create_directories(std::filesystem::path(art / relative).parent_path());
-        return PngWriter::write(art / relative, width, height, [](int, int) {
-            return std::array<uint8_t, 4>{255, 255, 255, 255};
-        });
+        return writeWhitePicture(art / relative, width, height);
     }
 
-    // A font of the digits and the minus sign, 9 pixels a character.
-    void writeFont(const std::string& relative)
-    {
-        std::string text = "info face=\"Digits\" size=12 unicode=1\n"
-                           "common lineHeight=14 base=11 scaleW=128 scaleH=16 pages=1 packed=0\n"
-                           "page id=0 file=\"digits.png\"\nchars count=11\n";
-        for (int i = 0; i <= 10; ++i) {
-            const int code = i < 10 ? '0' + i : '-';
-            text += "char id=" + std::to_string(code) + " x=" + std::to_string(i * 8) +
-                    " y=0 width=8 height=12 xoffset=0 yoffset=1 xadvance=9 page=0 chnl=15\n";
-        }
-        testsupport::writeFile(art / relative, text);
-    }
+    void writeFont(const std::string& relative) { writeDigitFont(art / relative); }
 
     // Children of the avatar's root sprite with this node name.
     static std::vector<cocos2d::Node*> rootChildren(PixesAvatar* avatar, const std::string& name)

@@ -269,4 +269,38 @@ TEST_F(AutoMoveTest, OneStepTowardACell)
     EXPECT_EQ(Vec2(12, 9), cellOf(own));
 }
 
+// The path finder is shared by every own avatar: one that is detached or
+// removed mid-walk leaves no steps behind, and the next one walks its own path.
+TEST_F(AutoMoveTest, AnOwnAvatarLeavingMidWalkLeavesNoPathForTheNext)
+{
+    struct Case {
+        const char* name;
+        void (*leave)();
+    };
+    const Case cases[] = {
+        {"detached", [] { GhostManager::getInstance()->detach(); }},
+        {"removed", [] { NetClient::getInstance()->remAllNetGhost(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWorld();
+        installMapBlocking(32, 16, {});
+        GhostManager::getInstance()->attach(layer);
+        LockableMainAvatar* own = addOwn(10, 8);
+        own->startAutoMoveToPos(20, 8, 1);
+        ASSERT_TRUE(AstarPath::getInstance()->hasNextStep());
+        c.leave();
+        EXPECT_FALSE(AstarPath::getInstance()->hasNextStep());
+
+        NetClient::getInstance()->remAllNetGhost();
+        GhostManager::getInstance()->attach(layer);
+        own = addOwn(10, 8);
+        own->startAutoMoveToPos(10, 4, 1);
+        EXPECT_EQ(10, clientAttr(0)) << "the first step leads toward the new target";
+        EXPECT_EQ(7, clientAttr(1));
+        walkOut(own);
+        EXPECT_EQ(Vec2(10, 4), cellOf(own));
+    }
+}
+
 } // namespace

@@ -6,43 +6,23 @@
 // Then the records that world objects read: they live as long as the objects.
 
 #include <functional>
-#include <set>
 #include <string>
 #include <tuple>
 
-#include "bindings/luamoduleregister.h"
 #include "bindings/manual/lua_animatesprite.h"
 #include "effectfiles.h"
+#include "gamescenefixture.h"
 #include "logcapture.h"
-#include "mainavatarfixture.h"
 #include "netmessagefixture.h"
 #include "world/pixeseffect.h"
-#include "world/scenegame.h"
 
 using namespace worldtest;
 
 namespace {
 
-// What the removing script code takes away.
-enum class Removal {
-    Object,    // the ghost in question: GhostManager:remPixesGhost, then NetClient:remNetGhostByID
-    AllGhosts, // NetClient:remAllNetGhost
-    Map,       // NetClient:changeMap(nil)
-    Client,    // NetClient:initClient (the map and the own role)
-};
-
-constexpr int OBJECT = 40;
-constexpr int BYSTANDER = 300;
+constexpr int OBJECT = GameSceneTest::OBJECT;
 constexpr int ICON = 123;
 constexpr int SOUNDING_EFFECT = 71;
-
-// Functions the world calls by name; each answers 0 unless it removes.
-const char* const kNamedFunctions[] = {
-    "check_touch_pos", "show_monster_title", "show_ghost_vesk_hp", "set_blood_pos",
-    "show_npc_flags",  "show_player_title",  "show_ghost_name",    "set_relive_time",
-    "set_item_name",   "handleTouchPixels",  "play_effect_sound",  "visit_ghost",
-    "part_listener",
-};
 
 class ScriptRemovalTest;
 
@@ -65,72 +45,27 @@ struct Row {
 
 std::vector<Row> rows();
 
-class ScriptRemovalTest : public MainAvatarTest,
+class ScriptRemovalTest : public GameSceneTest,
                           protected EffectFiles,
                           public ::testing::WithParamInterface<std::tuple<size_t, Removal>> {
 public:
     void SetUp() override
     {
-        MainAvatarTest::SetUp();
-        registerLuaModules(L);
+        GameSceneTest::SetUp();
         register_client_AnimateSprite(L);
         cocos2d::FileUtils::getInstance()->addSearchPath(files.path(), true);
-        for (const char* name : kNamedFunctions) run(std::string("function ") + name + "() return 0 end");
-        run("gm = cc.GhostManager:getInstance() client = cc.NetClient:getInstance() removals = 0");
-        // The game scene in place of the fixture's plain one: the manager goes
-        // on its ghost layer, the map on its ground layer.
-        GhostManager::getInstance()->detach();
-        game = SceneGame::create();
-        game->retain();
-        director->replaceScene(game);
-        play(0.0f);
-        ASSERT_EQ(game->getGhostLayer(), GhostManager::getInstance()->getLayer());
-        bystander = addAvatar(BYSTANDER, GHOST_TYPE_MONSTER, 12, 8);
     }
 
     void TearDown() override
     {
         for (int id : boundEvents) LuaEventListener::remLuaEventListener(id);
-        director->replaceScene(cocos2d::Scene::create());
-        play(0.0f);
-        game->release();
-        MainAvatarTest::TearDown();
-    }
-
-    // Frames as the client plays them: the game scene updates and renders the world.
-    void play(float seconds, float step = 1.0f / 30.0f)
-    {
-        if (seconds <= 0.0f) {
-            WorldTest::frame(0.0f);
-            return;
-        }
-        for (float t = 0.0f; t + step / 2 < seconds; t += step) {
-            getAnimateClock()->total += step;
-            WorldTest::frame(step);
-        }
+        GameSceneTest::TearDown();
     }
 
     // The removing handler: on its first call it runs the removal's code.
     void bindRemover(const Row& row, Removal removal)
     {
-        const std::string id = std::to_string(row.object);
-        std::string code;
-        switch (removal) {
-        case Removal::Object:
-            code = "gm:remPixesGhost(" + id + ") client:remNetGhostByID(" + id + ")";
-            break;
-        case Removal::AllGhosts:
-            code = "client:remAllNetGhost()";
-            break;
-        case Removal::Map:
-            code = "client:changeMap(nil)";
-            break;
-        case Removal::Client:
-            code = "client:initClient()";
-            break;
-        }
-        run("function remove_it() removals = removals + 1 if removals == 1 then " + code + " end return " +
-            std::to_string(row.answer) + " end");
+        defineRemover(removal, row.object, row.answer);
         if (row.event >= 0) {
             LuaEventListener::addLuaEventListener(row.event, "remove_it");
             boundEvents.push_back(row.event);
@@ -139,18 +74,8 @@ public:
         }
     }
 
-    static constexpr int OWN_ROLE = int(OWN);
-
     PixesAvatar* avatar() const { return GhostManager::getInstance()->getPixesAvatarByID(OBJECT); }
-    static PixesMainAvatar* own() { return GhostManager::getInstance()->getMainAvatar(); }
-    void addOwnRole() { addOwn(5, 5); }
     void script(const std::string& code) { run(code); }
-
-    // A walking, attacking monster of the test's own look at (6, 5).
-    void addObjectAvatar(int type, const std::vector<std::pair<int16_t, cocos2d::Value>>& more = {})
-    {
-        addAvatar(OBJECT, type, 6, 5, Looks{}, more);
-    }
 
     // A picture present and cached.
     void addPicture(const std::string& path)
@@ -187,42 +112,6 @@ public:
         ASSERT_EQ(1u, GhostManager::getInstance()->effectCount());
     }
 
-    // Nodes the last frame drew on the ghost layer that belong to no listed
-    // ghost and no listed effect.
-    int strayDrawings() const
-    {
-        GhostManager* manager = GhostManager::getInstance();
-        std::set<cocos2d::Node*> listed;
-        for (int id : {int(OWN), OBJECT, BYSTANDER}) {
-            if (PixesGhost* ghost = manager->getPixesGhostByID(id)) listed.insert(ghost->getSprite());
-        }
-        for (size_t i = 0; i < manager->effectCount(); ++i) listed.insert(manager->getEffect(i)->getSprite());
-        int stray = 0;
-        for (const auto& record : director->getRenderer()->getRecords()) {
-            for (cocos2d::Node* node = record.owner; node && node->getParent(); node = node->getParent()) {
-                if (node->getParent() == game->getGhostLayer()) {
-                    if (!listed.count(node)) ++stray;
-                    break;
-                }
-            }
-        }
-        return stray;
-    }
-
-    int drawnOnGround() const
-    {
-        int drawn = 0;
-        for (const auto& record : director->getRenderer()->getRecords()) {
-            for (cocos2d::Node* node = record.owner; node; node = node->getParent()) {
-                if (node == game->getGroundLayer()) ++drawn;
-            }
-        }
-        return drawn;
-    }
-
-    SceneGame* game = nullptr;
-    PixesAvatar* bystander = nullptr;
-
 private:
     std::vector<int> boundEvents;
 };
@@ -234,6 +123,16 @@ std::vector<Row> rows()
     const auto player = [](T& t) { t.addObjectAvatar(GHOST_TYPE_PLAYER); };
     const auto own = [](T& t) { t.addOwnRole(); };
     const auto nothing = [](T&, Removal) {};
+    // The server announces a monster at (6, 5): the client files it and attaches its avatar.
+    const auto announceMonster = [](T&, Removal) {
+        Msg msg(0x7F01);
+        msg.u32(OBJECT).u16(GHOST_TYPE_MONSTER).str("Slime").str("");
+        for (int look : {10, 0, 0, 0, 0}) msg.i32(look);
+        msg.u16(6).u16(5).u8(2).i64(100).i64(100).u8(0).u8(0).i32(0).i32(0).u8(0);
+        for (int i = 0; i < 14; ++i) msg.i32(0);
+        msg.f32(1.0f);
+        T::dispatch(msg);
+    };
     const int OWN_ID = T::OWN_ROLE;
     return {
         {"event20InDoAction", 20, nullptr, 0, OBJECT, monster,
@@ -290,16 +189,11 @@ std::vector<Row> rows()
          [](T& t, Removal) { t.addObjectAvatar(GHOST_TYPE_MONSTER); }, 1.0f},
         {"showMonsterTitleWhileAttaching", -1, "show_monster_title", 0, OBJECT, nullptr,
          [](T& t, Removal) { t.addObjectAvatar(GHOST_TYPE_MONSTER); }, 1.0f},
-        {"checkTouchPosWhileAnnounced", -1, "check_touch_pos", 1, OBJECT, nullptr,
-         [](T&, Removal) {
-             Msg msg(0x7F01);
-             msg.u32(OBJECT).u16(GHOST_TYPE_MONSTER).str("Slime").str("");
-             for (int look : {10, 0, 0, 0, 0}) msg.i32(look);
-             msg.u16(6).u16(5).u8(2).i64(100).i64(100).u8(0).u8(0).i32(0).i32(0).u8(0);
-             for (int i = 0; i < 14; ++i) msg.i32(0);
-             msg.f32(1.0f);
-             T::dispatch(msg);
-         },
+        {"checkTouchPosWhileAnnounced", -1, "check_touch_pos", 1, OBJECT, nullptr, announceMonster, 1.0f},
+        {"event20AtTheIdleActionOfTheAttach", 20, nullptr, 0, OBJECT, nullptr,
+         [](T& t, Removal) { t.addObjectAvatar(GHOST_TYPE_MONSTER); }, 1.0f},
+        {"event20AtTheIdleActionOfAnAnnouncedMonster", 20, nullptr, 0, OBJECT, nullptr, announceMonster, 1.0f},
+        {"event20AtTheIdleActionOfTheOwnAttach", 20, nullptr, 0, OWN_ID, nullptr, [](T& t, Removal) { t.addOwnRole(); },
          1.0f},
         {"setItemNameWhileAnItemWithACachedIconAttaches", -1, "set_item_name", 0, OBJECT, nullptr,
          [](T& t, Removal) { t.addItem(); }, 1.0f},
@@ -326,7 +220,7 @@ std::vector<Row> rows()
          [](T& t) {
              t.addObjectAvatar(GHOST_TYPE_MONSTER);
              t.script("gm:getPixesAvatarByID(" + std::to_string(OBJECT) +
-                   "):getDressSprite(0):addEventListener(function(...) return part_listener(...) end)");
+                      "):getDressSprite(0):addEventListener(function(...) return part_listener(...) end)");
          },
          [](T& t, Removal) { t.avatar()->handleNotifyWalk(2, 7, 5); }, 1.0f},
         {"showMonsterTitleInTheMonsterTitleMessage", -1, "show_monster_title", 0, OBJECT, monster,
@@ -366,21 +260,6 @@ std::vector<Row> rows()
     };
 }
 
-std::string removalName(Removal removal)
-{
-    switch (removal) {
-    case Removal::Object:
-        return "theObject";
-    case Removal::AllGhosts:
-        return "allGhosts";
-    case Removal::Map:
-        return "theMap";
-    case Removal::Client:
-        return "initClient";
-    }
-    return "";
-}
-
 TEST_P(ScriptRemovalTest, StopsCleanlyAndTheFramesGoOn)
 {
     const Row row = rows()[std::get<0>(GetParam())];
@@ -393,26 +272,7 @@ TEST_P(ScriptRemovalTest, StopsCleanlyAndTheFramesGoOn)
 
     EXPECT_LE(1.0, globalNumber("removals")) << "the removing script code ran";
     for (const std::string& line : log.lines()) EXPECT_EQ(std::string::npos, line.find("[LUA ERROR]")) << line;
-    NetClient* client = NetClient::getInstance();
-    GhostManager* manager = GhostManager::getInstance();
-    if (removal == Removal::Object || removal == Removal::AllGhosts) {
-        EXPECT_EQ(nullptr, manager->getPixesGhostByID(row.object));
-        EXPECT_EQ(nullptr, client->getGhostByID(uint32_t(row.object)));
-    } else {
-        EXPECT_EQ(nullptr, client->getMap());
-        EXPECT_EQ(0, drawnOnGround());
-        EXPECT_EQ(0, game->getGroundLayer()->getChildrenCount());
-    }
-    EXPECT_EQ(0, strayDrawings()) << "nothing of a removed ghost is drawn";
-
-    // The world goes on: with a map again, what was not removed is drawn.
-    if (!client->getMap()) installMap(32, 16);
-    play(0.2f);
-    EXPECT_EQ(0, strayDrawings());
-    if (removal != Removal::AllGhosts) {
-        ASSERT_EQ(bystander, manager->getPixesAvatarByID(BYSTANDER));
-        EXPECT_FALSE(drawnParts(bystander).empty()) << "the frames go on";
-    }
+    expectRemovedAndFramesGoOn(removal, row.object);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ScriptRemovalTest,

@@ -66,6 +66,8 @@ public:
     static int executeScriptFile(const char* path);
     // A global as a value: an integer for a number or numeric string, a string
     // for another string, the null value otherwise (so a boolean reads 0).
+    // The read goes through the metatable of the global table, so it may run
+    // script code: the caller re-checks what it holds, as after a call.
     static cocos2d::Value getGlobalValue(const std::string& name);
     // Field key of the global table named table, read as getGlobalValue reads.
     static cocos2d::Value getTableValue(const std::string& table, const std::string& key);

@@ -108,5 +108,8 @@ void AvatarBuffs::addEffect(PixesAvatar& avatar, const std::string& name, int ef
     // Only looping effects are listed by name; a finite one removes itself when done.
     cocos2d::Sprite* sprite =
         avatar.effects.add(avatar.root, name, effectId, zOrder, position, dir, loops, delay, additive, additive, false);
-    if (sprite && LuaEventListener::getGlobalValue("G_ShieldTitle").asInt() > 0) sprite->setVisible(false);
+    // The read may run script code that detaches the avatar, and the effect with it.
+    if (sprite && LuaEventListener::getGlobalValue("G_ShieldTitle").asInt() > 0 && avatar.attached) {
+        sprite->setVisible(false);
+    }
 }

@@ -75,6 +75,8 @@ void AvatarFeedback::showHpMpChange(PixesAvatar& avatar, int value, int kind, un
     bool cut = false;
     if (value < 0) {
         if (value > -2 || LuaEventListener::getGlobalValue("G_CloseQiegeTips").asInt() > 0) return;
+        // The read may have run script code that detached the avatar.
+        if (!avatar.attached) return;
         // The pictures are not shown; a number counts as critical or cut only where they are installed.
         if (hitKind == HIT_CRITICAL) critical = pictureLoads("fonts/baoji.png");
         if (hitKind == HIT_CUT) cut = pictureLoads("fonts/qiege.png");

@@ -135,6 +135,8 @@ void AvatarLabels::rebuildOtherName(PixesAvatar& avatar)
     avatar.nameLabel->setString(monster ? SystemUtil::clearNumStr(name) : name);
     const bool shown =
         avatar.NetAttr(NetGhost::ATTR_HP).asInt64() > 0 && LuaEventListener::getGlobalValue("G_Nmameyc").asInt() <= 0;
+    // The read may have run script code that detached the avatar.
+    if (!avatar.attached) return;
     if (shown) avatar.nameHolder->setPosition(MONSTER_HOLDER);
     avatar.nameHolder->setVisible(shown);
     LuaEventListener::doLuaFuncByIOS("show_ghost_name", avatar.NetAttr(NetGhost::ATTR_ID).asInt(), avatar.nameHolder,

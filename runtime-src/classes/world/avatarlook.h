@@ -17,7 +17,9 @@ public:
     // Folder of each part's animation files.
     static const char* const kPartFolders[9];
 
-    // The looks of parts 0 to 8; part 4 is always 0.
+    // The looks of parts 0 to 8; part 4 is always 0. The switches are script
+    // globals, and reading one may run script code: the caller re-checks
+    // its avatar afterwards.
     static std::array<int64_t, 9> choose(const PixesGhost& ghost);
     // Whether monsters show their simplified look: the script switch, or the
     // texture memory above the scene's limit (0: no limit).

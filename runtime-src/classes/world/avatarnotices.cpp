@@ -44,6 +44,7 @@ void AvatarNotices::handleNotifyInjury(PixesAvatar& avatar, int time, int64_t va
         }
         avatar.hitLandsAt = now + time;
         avatar.showHpMpChange(int32_t(uint32_t(uint64_t(value))), 0, attackerId, time, hitKind);
+        if (!avatar.attached) return;
     }
     if (avatar.type == GHOST_TYPE_MAIN_PLAYER && LuaEventListener::isLuaEventListener(EVENT_OWN_INJURY)) {
         LuaEventListener::doLuaFuncByNNN(LuaEventListener::handlerNames[EVENT_OWN_INJURY].c_str(), int(attackerId), 0,

@@ -160,11 +160,15 @@ void PixesAvatar::attach(cocos2d::Node* parent)
     }
     setLogicPosition(unsigned(cellX), unsigned(cellY));
     handleAvatarChange();
+    // The look reads script globals, and the idle action raises event 20:
+    // either may have run script code that detached us.
+    if (!attached) return;
     // Actions queued before a detach are stale: the record already holds the
     // cell their steps lead to, and with them left in the queue the standing
     // avatar would only queue every later notice behind them.
     actionQueue.clear();
     doIdle();
+    if (!attached) return;
 
     root->setScale(1.0f);
     if (nameHolder) {
@@ -607,6 +611,8 @@ void PixesAvatar::updateAvatar(bool force)
     const int state = pattr[PATTR_STATE];
 
     const std::array<int64_t, PART_COUNT> looks = AvatarLook::choose(*this);
+    // Choosing reads script globals, which may run script code that detached us.
+    if (!attached) return;
     for (int part = 0; part < PART_COUNT; ++part) {
         AnimateSprite* sprite = parts[size_t(part)];
         if (part == PART_WING) {

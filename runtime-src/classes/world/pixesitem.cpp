@@ -89,7 +89,8 @@ void PixesItem::onIconLoaded(cocos2d::Texture2D* texture)
     }
     setLogicPosition(unsigned(NetAttr(NetGhost::ATTR_X).asInt()), unsigned(NetAttr(NetGhost::ATTR_Y).asInt()));
     const int lightColumn = NetAttr(kAttrLightColumn).asInt();
-    if (lightColumn >= 1 && LuaEventListener::getGlobalValue("G_HideGUANGZHU").asInt() <= 0) {
+    // The read may run script code that detaches the item.
+    if (lightColumn >= 1 && LuaEventListener::getGlobalValue("G_HideGUANGZHU").asInt() <= 0 && attached) {
         addEffect("guangzhu", lightColumn, -5, cocos2d::Vec2(-6.0f, 24.0f), 4, 0, 4, false);
     }
     // Before the scripts are called: they may remove the item.

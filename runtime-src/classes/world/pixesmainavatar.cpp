@@ -265,13 +265,17 @@ void PixesMainAvatar::fllowMousePos(Vec2)
     const Vec2 target = map->ScreenPoint() + touchOffset;
     unsigned dir = unsigned(SystemUtil::getPixesDirection(pos, target));
     if (std::fabs(target.x - pos.x) <= DEAD_ZONE_X && std::fabs(target.y - pos.y) <= DEAD_ZONE_Y) return;
-    if (globalInt("G_zhuwang") == 1) return;
+    // Each global read may run script code that removes us or the map.
+    if (globalInt("G_zhuwang") == 1 || !stillOn(map)) return;
 
     const float distance = pos.distanceSquared(target);
     const int64_t d2 = distance < 9.2e18f ? int64_t(distance) : INT64_MAX;
     int steps = 1;
-    if (globalInt("G_IsRun") > 0) steps = isBlockedAhead(map, dir, 2) ? 1 : 2;
+    const bool running = globalInt("G_IsRun") > 0;
+    if (!stillOn(map)) return;
+    if (running) steps = isBlockedAhead(map, dir, 2) ? 1 : 2;
     const int mode = globalInt("G_Mobile_mode");
+    if (!stillOn(map)) return;
     if (mode == 0 && d2 > RUN_DISTANCE_SQUARED && !isBlockedAhead(map, dir, 1)) steps = 2;
     if (mode == 1) steps = 1;
     if (mode == 2) steps = 2;
@@ -300,6 +304,8 @@ void PixesMainAvatar::startAutoMoveToPos(unsigned x, unsigned y, unsigned type)
     PixesMap* map = NetClient::getInstance()->getMap();
     if (!map) return;
     clearAutoMove();
+    // Its event may have removed us or the map.
+    if (!stillOn(map)) return;
     if (!map->posIsInMap(x, y)) return;
     if (map->getLogicBlock(x, y) && type != 2 && type != 3) return;
     pattr[PATTR_AUTO_MOVE] = int(type);
@@ -432,8 +438,16 @@ void PixesMainAvatar::attach(cocos2d::Node* parent)
     raiseWithSelf(EVENT_ATTACH);
 }
 
+bool PixesMainAvatar::stillOn(const PixesMap* map) const
+{
+    return !isRemoved() && NetClient::getInstance()->getMap() == map;
+}
+
 void PixesMainAvatar::detach()
 {
+    // The path finder is shared: a path left in it would lead the next own
+    // avatar (or this one, attached again) from a cell it no longer stands on.
+    AstarPath::getInstance()->clearPath();
     PixesAvatar::detach();
     raiseWithSelf(EVENT_DETACH);
 }

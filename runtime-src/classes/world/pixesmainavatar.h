@@ -114,6 +114,9 @@ private:
     // The current map when a step in dir may be asked for; null without a
     // map, under the lock, or for a direction above 7 (logged for operation).
     PixesMap* stepMap(const char* operation, unsigned dir) const;
+    // After script code ran (an event, a global read): not removed, and map
+    // is still the client's current map.
+    bool stillOn(const PixesMap* map) const;
     // Asks the server for the walk or run to the free cell and starts it.
     void requestStep(int state, unsigned dir, const cocos2d::Vec2& cell);
     // The event's result (0 when the scripts did not register it), the
