@@ -5,4 +5,4 @@
 # client is relinked under it.
 add_test(NAME demorun.HeadlessWithLoopbackServers
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/demorun.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-set_tests_properties(demorun.HeadlessWithLoopbackServers PROPERTIES LABELS demorun TIMEOUT 240)
+set_tests_properties(demorun.HeadlessWithLoopbackServers PROPERTIES LABELS "demorun;scripts" TIMEOUT 240)

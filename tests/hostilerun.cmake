@@ -6,4 +6,4 @@
 add_test(NAME hostilerun.SixtySecondsAgainstHostileServers
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/hostilerun.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 60 1)
 set_tests_properties(hostilerun.SixtySecondsAgainstHostileServers PROPERTIES
-  LABELS hostilerun TIMEOUT 300 SKIP_RETURN_CODE 77)
+  LABELS "hostilerun;scripts" TIMEOUT 300 SKIP_RETURN_CODE 77)
