@@ -40,6 +40,12 @@ namespace {
 const int64_t MIN_MEASURED_MICROS = 100;
 // The slowest rate an unlucky measurement can pull the estimate down to.
 const double MIN_BYTES_PER_MICRO = 16.0;
+// The fastest rate the estimate rises to, and how much it may rise in one
+// frame. A copy into memory already touched runs many times faster than
+// one into fresh pages (a new picture's), so a fast frame is only believed
+// a little at a time; a slow one at once.
+const double MAX_BYTES_PER_MICRO = 2.0 * TextureCache::INITIAL_UPLOAD_BYTES_PER_MICRO;
+const double MAX_RATE_GROWTH = 1.25;
 } // namespace
 
 TextureCache::TextureCache() = default;
@@ -217,7 +223,9 @@ void TextureCache::update(float dt)
     // short to time.
     if (uploads.micros >= MIN_MEASURED_MICROS) {
         const double measured = uploads.bytes / static_cast<double>(uploads.micros);
-        _uploadBytesPerMicro = std::max(MIN_BYTES_PER_MICRO, (_uploadBytesPerMicro + measured) / 2.0);
+        const double next =
+            measured < _uploadBytesPerMicro ? measured : std::min(measured, _uploadBytesPerMicro * MAX_RATE_GROWTH);
+        _uploadBytesPerMicro = std::max(MIN_BYTES_PER_MICRO, std::min(next, MAX_BYTES_PER_MICRO));
     }
 }
 
