@@ -121,6 +121,16 @@ ResourceFetcher::~ResourceFetcher()
 
 void ResourceFetcher::fetch(const std::string& path, Callback callback, const cocos2d::ImageLimit& limit)
 {
+    request(path, std::move(callback), limit, nullptr);
+}
+
+void ResourceFetcher::fetchChecked(const std::string& path, Check check, Callback callback)
+{
+    request(path, std::move(callback), cocos2d::ImageLimit(), std::move(check));
+}
+
+void ResourceFetcher::request(const std::string& path, Callback callback, const cocos2d::ImageLimit& limit, Check check)
+{
     FileUtils* files = FileUtils::getInstance();
     if (files->isFileExist(path)) {
         if (callback) callback(true);
@@ -159,6 +169,7 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback, const co
     Pending& pending = _pending[path];
     pending.callbacks.push_back(std::move(callback));
     pending.limit = limit;
+    pending.check = std::move(check);
     pending.target = target;
     _downloader->createDownloadFileTask(base + urlPath(path), target + STAGED_SUFFIX, path);
 }
@@ -204,6 +215,14 @@ void ResourceFetcher::onFetchSuccess(const DownloadTask& task)
         return;
     }
     if (!isPicturePath(path)) {
+        // A copy: promote and refuse look the entry up again after it.
+        const Check check = waiting->second.check;
+        if (check && !check(task.storagePath)) {
+            cocos2d::log("ResourceFetcher::onFetchSuccess %s does not read, counted as a failed download",
+                         path.c_str());
+            refuse(path);
+            return;
+        }
         promote(path);
         return;
     }

@@ -10,9 +10,9 @@
 // takes its own name only once it has passed its checks: it is not empty,
 // and a picture (a ".png", ".jpg" or ".jpeg" path) decodes within the
 // caller's limit on the texture loader's thread, its texture then cached
-// under the file's own name. A file that fails is removed and its path
-// counted as failed. A kill at any moment leaves at most a staged file,
-// which the next download of its path replaces.
+// under the file's own name; another kind passes the caller's check, if it
+// gives one. A file that fails is removed and its path counted as failed. A kill at any moment leaves at most a staged
+// file, which the next download of its path replaces.
 //
 // The resource server's base address is a launch setting, empty by default.
 // With no address the fetcher answers false and marks nothing failed.
@@ -39,6 +39,9 @@ class DownloadTask;
 class ResourceFetcher {
 public:
     using Callback = std::function<void(bool present)>;
+    // Reads a downloaded file, still under its staged name, as its kind;
+    // false refuses it. Main thread, before the callbacks.
+    using Check = std::function<bool(const std::string& stagedPath)>;
 
     static ResourceFetcher* getInstance();
     // Drops the singleton (pending callbacks are dropped uncalled); the next
@@ -72,6 +75,9 @@ public:
     // present file is answered as it is: its loader applies the limit. A
     // fetch that joins one under way shares its limit.
     void fetch(const std::string& path, Callback callback, const cocos2d::ImageLimit& limit = cocos2d::ImageLimit());
+    // fetch for a file that is not a picture, with a check its download must
+    // pass (a fetch that joins one under way shares its check).
+    void fetchChecked(const std::string& path, Check check, Callback callback);
 
     // Removes the copy of path that a download left under nds/ (a file that
     // turned out unusable), so that the next fetch downloads it afresh; false
@@ -105,11 +111,13 @@ private:
     struct Pending {
         std::list<Callback> callbacks;
         cocos2d::ImageLimit limit;
+        Check check;
         // The file's own full path under nds/; the download goes to target + STAGED_SUFFIX.
         std::string target;
         bool checking = false;
     };
 
+    void request(const std::string& path, Callback callback, const cocos2d::ImageLimit& limit, Check check);
     void onFetchSuccess(const cocos2d::network::DownloadTask& task);
     void onFetchError(const cocos2d::network::DownloadTask& task, int errorCode, int errorCodeInternal,
                       const std::string& errorStr);

@@ -110,18 +110,28 @@ bool PixesMap::InitMap(const std::string& mapId, const std::string& mapName, con
         if (completion) completion(false);
         return true;
     }
+    _readByCheck = false;
     Liveness alive = livenessToken();
-    ResourceFetcher::getInstance()->fetch(mapPath(mapFile), [alive, this, mapFile, completion](bool present) {
-        if (alive.expired()) return;
-        onMapFetched(present, mapFile, completion);
-    });
+    // A download is read before it takes its name, so an unreadable map is
+    // never kept; this map then needs no second read.
+    auto check = [alive, this](const std::string& staged) {
+        if (alive.expired()) return true; // the map that asked is gone: its next reader judges
+        const cocos2d::Data data = FileUtils::getInstance()->getDataFromFile(staged);
+        _readByCheck = data.getSize() > 0 && loadMapData(data.getBytes(), size_t(data.getSize()));
+        return _readByCheck;
+    };
+    ResourceFetcher::getInstance()->fetchChecked(mapPath(mapFile), check,
+                                                 [alive, this, mapFile, completion](bool present) {
+                                                     if (alive.expired()) return;
+                                                     onMapFetched(present, mapFile, completion);
+                                                 });
     return true;
 }
 
 void PixesMap::onMapFetched(bool present, const std::string& file, const Completion& completion)
 {
-    bool loaded = false;
-    if (present) {
+    bool loaded = present && _readByCheck;
+    if (present && !loaded) {
         const cocos2d::Data data = FileUtils::getInstance()->getDataFromFile(mapPath(file));
         if (data.getSize() > 0) {
             loaded = loadMapData(data.getBytes(), size_t(data.getSize()));

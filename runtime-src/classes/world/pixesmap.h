@@ -219,6 +219,8 @@ private:
     std::unique_ptr<MapTileLayer> _tileLayer;
     std::vector<MapCellRecord> _cellRecords;
     bool _attached = false;
+    // The downloaded map file was read into this map while it was checked.
+    bool _readByCheck = false;
     // Counts attaches, so a picture fetched for an earlier one is dropped.
     unsigned _attachCount = 0;
     std::unordered_map<int, std::unique_ptr<BlackInfo>> _blackTiles;
