@@ -40,11 +40,12 @@ namespace {
 const int64_t MIN_MEASURED_MICROS = 100;
 // The slowest rate an unlucky measurement can pull the estimate down to.
 const double MIN_BYTES_PER_MICRO = 16.0;
-// The fastest rate the estimate rises to, and how much it may rise in one
-// frame. A copy into memory already touched runs many times faster than
-// one into fresh pages (a new picture's), so a fast frame is only believed
-// a little at a time; a slow one at once.
-const double MAX_BYTES_PER_MICRO = 2.0 * TextureCache::INITIAL_UPLOAD_BYTES_PER_MICRO;
+// The fastest rate the estimate rises to (the initial one), and how much it
+// may rise in one frame. A copy into memory already touched runs many times
+// faster than one into fresh pages (a new picture's), so a fast frame is
+// only believed a little at a time and never past the start; a slow one at
+// once.
+const double MAX_BYTES_PER_MICRO = TextureCache::INITIAL_UPLOAD_BYTES_PER_MICRO;
 const double MAX_RATE_GROWTH = 1.25;
 } // namespace
 
