@@ -58,6 +58,9 @@ public:
     // Draws the frame's command list (the renderer has run render()). The
     // headless view keeps the list in the renderer as it is.
     virtual void submit(Renderer* renderer) { (void)renderer; }
+    // The largest texture side the GL context takes; 0 without a context
+    // (the headless view).
+    virtual int getMaxTextureSize() const { return 0; }
 
     // Attributes for the GL context of views created afterwards.
     static void setGLContextAttrs(GLContextAttrs& glContextAttrs);

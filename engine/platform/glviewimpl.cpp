@@ -189,6 +189,9 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     }
     // The application paces the frames itself.
     glfwSwapInterval(0);
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    _maxTextureSize = maxTextureSize;
     GLProgram::notifyContextCreated();
     RendererGL::prepareContext();
 

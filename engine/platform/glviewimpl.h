@@ -31,6 +31,7 @@ public:
     void swapBuffers() override;
     // Clears the frame and draws the renderer's batches.
     void submit(Renderer* renderer) override;
+    int getMaxTextureSize() const override { return _maxTextureSize; }
     void pollEvents() override;
     bool windowShouldClose() override;
     // Resizes the window as well.
@@ -65,6 +66,7 @@ private:
     Vec2 cursorInDesign() const;
 
     GLFWwindow* _window = nullptr;
+    int _maxTextureSize = 0;
     bool _glfwInitialised = false;
     bool _pumping = false;
     bool _endRequested = false;

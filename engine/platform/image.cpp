@@ -1,6 +1,8 @@
 #include "platform/image.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +20,6 @@ namespace {
 // Files larger than this are refused before reading; no picture the client
 // draws comes near it.
 constexpr long kMaxFileBytes = 256L * 1024 * 1024;
-constexpr size_t kMaxPixels = 64u * 1024 * 1024;
 
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& out)
 {
@@ -43,12 +44,6 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& out)
     }
     std::fclose(file);
     return ok;
-}
-
-bool sizeAcceptable(long width, long height)
-{
-    return width > 0 && height > 0 && width <= Image::MAX_SIDE && height <= Image::MAX_SIDE &&
-           static_cast<size_t>(width) * static_cast<size_t>(height) <= kMaxPixels;
 }
 
 bool isPng(const unsigned char* data, size_t len)
@@ -91,7 +86,9 @@ void jpegEmitMessage(j_common_ptr cinfo, int level)
 
 // Kept free of C++ objects with destructors between setjmp and longjmp; the
 // output lives in the caller's vector, reached through a pointer.
-bool decodeJpeg(const unsigned char* data, size_t dataLen, std::vector<unsigned char>* out,
+// Over the limit: false with *width and *height set from the header and no
+// message; nothing was decoded then.
+bool decodeJpeg(const unsigned char* data, size_t dataLen, const ImageLimit& limit, std::vector<unsigned char>* out,
                 int* width, int* height, char* message, size_t messageLen)
 {
     jpeg_decompress_struct cinfo;
@@ -109,9 +106,12 @@ bool decodeJpeg(const unsigned char* data, size_t dataLen, std::vector<unsigned 
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_RGBA;
-    if (!sizeAcceptable(static_cast<long>(cinfo.image_width), static_cast<long>(cinfo.image_height))) {
+    if (cinfo.image_width > unsigned(ImageLimit::ENGINE_SIDE) ||
+        cinfo.image_height > unsigned(ImageLimit::ENGINE_SIDE) ||
+        !limit.allows(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))) {
+        *width = static_cast<int>(std::min(cinfo.image_width, unsigned(INT32_MAX)));
+        *height = static_cast<int>(std::min(cinfo.image_height, unsigned(INT32_MAX)));
         jpeg_destroy_decompress(&cinfo);
-        std::snprintf(message, messageLen, "unsupported size %ux%u", cinfo.image_width, cinfo.image_height);
         return false;
     }
     jpeg_start_decompress(&cinfo);
@@ -153,6 +153,9 @@ void Image::reset()
     _fileType = Format::UNKNOWN;
     _hasAlpha = false;
     _hasPremultipliedAlpha = false;
+    _overLimit = false;
+    _refusedWidth = 0;
+    _refusedHeight = 0;
 }
 
 bool Image::initWithImageFile(const std::string& path)
@@ -166,7 +169,7 @@ bool Image::initWithImageFile(const std::string& path)
     return initWithImageFileThreadSafe(fullPath);
 }
 
-bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
+bool Image::initWithImageFileThreadSafe(const std::string& fullpath, const ImageLimit& limit)
 {
     std::vector<unsigned char> bytes;
     if (!readWholeFile(fullpath, bytes)) {
@@ -174,31 +177,49 @@ bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
         reset();
         return false;
     }
-    if (!initWithImageData(bytes.data(), static_cast<ssize_t>(bytes.size()))) {
-        log("Image::initWithImageFile: cannot decode %s", fullpath.c_str());
+    if (!decode(bytes.data(), bytes.size(), limit, fullpath)) {
+        if (!_overLimit) log("Image::initWithImageFile: cannot decode %s", fullpath.c_str());
         return false;
     }
     return true;
 }
 
-bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen, const ImageLimit& limit)
 {
-    reset();
     if (!data || dataLen <= 0) {
+        reset();
         log("Image::initWithImageData: no data");
         return false;
     }
-    const size_t len = static_cast<size_t>(dataLen);
-    if (isPng(data, len)) return initWithPngData(data, len);
-    if (isJpg(data, len)) return initWithJpgData(data, len);
-    log("Image::initWithImageData: unknown image format");
-    return false;
+    return decode(data, static_cast<size_t>(dataLen), limit, "");
 }
 
-bool Image::initWithPngData(const unsigned char* data, size_t dataLen)
+bool Image::decode(const unsigned char* data, size_t len, const ImageLimit& limit, const std::string& name)
+{
+    reset();
+    bool ok = false;
+    if (isPng(data, len)) {
+        ok = initWithPngData(data, len, limit);
+    } else if (isJpg(data, len)) {
+        ok = initWithJpgData(data, len, limit);
+    } else {
+        log("Image::initWithImageData: unknown image format");
+    }
+    if (_overLimit && name.empty()) {
+        log("Image::initWithImageData: refused a picture of %u x %u, over the limit of %s", _refusedWidth,
+            _refusedHeight, limit.describe().c_str());
+    } else if (_overLimit) {
+        log("Image::initWithImageFile: refused %s: %u x %u is over the limit of %s", name.c_str(), _refusedWidth,
+            _refusedHeight, limit.describe().c_str());
+    }
+    return ok;
+}
+
+bool Image::initWithPngData(const unsigned char* data, size_t dataLen, const ImageLimit& limit)
 {
     // libpng's simplified reader converts every colour type and depth to
-    // 8-bit RGBA and reports errors as results instead of jumping.
+    // 8-bit RGBA and reports errors as results instead of jumping. Its begin
+    // step reads the header only, so the size is known before any pixel.
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
@@ -206,8 +227,11 @@ bool Image::initWithPngData(const unsigned char* data, size_t dataLen)
         log("Image::initWithPngData: %s", png.message);
         return false;
     }
-    if (!sizeAcceptable(static_cast<long>(png.width), static_cast<long>(png.height))) {
-        log("Image::initWithPngData: unsupported size %ux%u", png.width, png.height);
+    if (png.width > unsigned(ImageLimit::ENGINE_SIDE) || png.height > unsigned(ImageLimit::ENGINE_SIDE) ||
+        !limit.allows(static_cast<int>(png.width), static_cast<int>(png.height))) {
+        _overLimit = true;
+        _refusedWidth = png.width;
+        _refusedHeight = png.height;
         png_image_free(&png);
         return false;
     }
@@ -228,14 +252,20 @@ bool Image::initWithPngData(const unsigned char* data, size_t dataLen)
     return true;
 }
 
-bool Image::initWithJpgData(const unsigned char* data, size_t dataLen)
+bool Image::initWithJpgData(const unsigned char* data, size_t dataLen, const ImageLimit& limit)
 {
     char message[JMSG_LENGTH_MAX] = {0};
     int width = 0;
     int height = 0;
     std::vector<unsigned char> pixels;
-    if (!decodeJpeg(data, dataLen, &pixels, &width, &height, message, sizeof(message))) {
-        log("Image::initWithJpgData: %s", message);
+    if (!decodeJpeg(data, dataLen, limit, &pixels, &width, &height, message, sizeof(message))) {
+        if (message[0] == '\0') {
+            _overLimit = true;
+            _refusedWidth = static_cast<unsigned>(width);
+            _refusedHeight = static_cast<unsigned>(height);
+        } else {
+            log("Image::initWithJpgData: %s", message);
+        }
         return false;
     }
     _data.swap(pixels);
@@ -249,7 +279,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
                             int bitsPerComponent, bool preMulti)
 {
     reset();
-    if (bitsPerComponent != 8 || !sizeAcceptable(width, height) || !data) {
+    if (bitsPerComponent != 8 || !ImageLimit().allows(width, height) || !data) {
         log("Image::initWithRawData: unsupported raw data (%dx%d, %d bits)", width, height, bitsPerComponent);
         return false;
     }

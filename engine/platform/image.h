@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ref.h"
+#include "platform/imagelimit.h"
 
 namespace cocos2d {
 
@@ -26,10 +27,12 @@ public:
     // Resolves the path through the file search paths (main thread only).
     bool initWithImageFile(const std::string& path);
     // Reads a full path directly; touches no engine singleton, so a loader
-    // thread may call it.
-    bool initWithImageFileThreadSafe(const std::string& fullpath);
-    // Decodes an encoded PNG or JPEG held in memory.
-    bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // thread may call it. A picture whose header gives a size over limit is
+    // refused before it is decoded, with one log line naming the file, its
+    // size and the limit (isOverLimit tells afterwards).
+    bool initWithImageFileThreadSafe(const std::string& fullpath, const ImageLimit& limit = ImageLimit());
+    // Decodes an encoded PNG or JPEG held in memory, within limit.
+    bool initWithImageData(const unsigned char* data, ssize_t dataLen, const ImageLimit& limit = ImageLimit());
     // Takes 8-bit RGBA pixels as they are (rows top to bottom).
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
@@ -44,6 +47,8 @@ public:
     // Whether the source had an alpha channel (or a transparent colour).
     bool hasAlpha() const { return _hasAlpha; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    // The last init refused the picture for its size (it was not decoded).
+    bool isOverLimit() const { return _overLimit; }
     // The RGBA pixel at (x, y), y counted from the top; zero outside.
     void getPixel(int x, int y, unsigned char rgba[4]) const;
 
@@ -52,14 +57,16 @@ public:
     bool saveToFile(const std::string& filename, bool isToRGB = true) const;
 
     // Largest accepted side, so a forged header cannot ask for gigabytes.
-    static const int MAX_SIDE = 16384;
+    static const int MAX_SIDE = ImageLimit::ENGINE_SIDE;
 
 private:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    bool initWithPngData(const unsigned char* data, size_t dataLen);
-    bool initWithJpgData(const unsigned char* data, size_t dataLen);
+    // name: the file in the refusal's log line, empty for data in memory.
+    bool decode(const unsigned char* data, size_t dataLen, const ImageLimit& limit, const std::string& name);
+    bool initWithPngData(const unsigned char* data, size_t dataLen, const ImageLimit& limit);
+    bool initWithJpgData(const unsigned char* data, size_t dataLen, const ImageLimit& limit);
     void premultiplyAlpha();
     void reset();
 
@@ -69,6 +76,10 @@ private:
     Format _fileType = Format::UNKNOWN;
     bool _hasAlpha = false;
     bool _hasPremultipliedAlpha = false;
+    bool _overLimit = false;
+    // The size of a picture refused for it, for the log line.
+    unsigned _refusedWidth = 0;
+    unsigned _refusedHeight = 0;
 };
 
 } // namespace cocos2d

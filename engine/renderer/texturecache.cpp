@@ -24,8 +24,12 @@ struct TextureCache::AsyncRequest {
     AsyncRequest& operator=(const AsyncRequest&) = delete;
 
     std::string key;
+    // The file decoded: the key's own, or a staged one.
+    std::string source;
+    ImageLimit limit;
     Image* image = nullptr;
     bool decoded = false;
+    bool overLimit = false;
     // The texture being filled from the image, and the rows filled so far.
     Texture2D* texture = nullptr;
     int rowsDone = 0;
@@ -36,6 +40,13 @@ namespace {
 const int64_t MIN_MEASURED_MICROS = 100;
 // The slowest rate an unlucky measurement can pull the estimate down to.
 const double MIN_BYTES_PER_MICRO = 16.0;
+// The fastest rate the estimate rises to (the initial one), and how much it
+// may rise in one frame. A copy into memory already touched runs many times
+// faster than one into fresh pages (a new picture's), so a fast frame is
+// only believed a little at a time and never past the start; a slow one at
+// once.
+const double MAX_BYTES_PER_MICRO = TextureCache::INITIAL_UPLOAD_BYTES_PER_MICRO;
+const double MAX_RATE_GROWTH = 1.25;
 } // namespace
 
 TextureCache::TextureCache() = default;
@@ -55,7 +66,7 @@ void TextureCache::insert(const std::string& key, Texture2D* texture)
     touch(key);
 }
 
-Texture2D* TextureCache::addImage(const std::string& path)
+Texture2D* TextureCache::addImage(const std::string& path, const ImageLimit& limit)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     if (fullPath.empty()) {
@@ -70,8 +81,8 @@ Texture2D* TextureCache::addImage(const std::string& path)
         return it->second;
     }
     Image image;
-    if (!image.initWithImageFileThreadSafe(fullPath)) {
-        log("TextureCache::addImage: cannot load %s", fullPath.c_str());
+    if (!image.initWithImageFileThreadSafe(fullPath, limit)) {
+        if (!image.isOverLimit()) log("TextureCache::addImage: cannot load %s", fullPath.c_str());
         return nullptr;
     }
     return addImage(&image, fullPath);
@@ -100,18 +111,42 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key)
 
 bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& callback, const void* owner)
 {
+    AsyncResultCallback wrapped;
+    if (callback) wrapped = [callback](Texture2D* texture, LoadResult) { callback(texture); };
+    return addImageAsync(path, wrapped, owner, ImageLimit());
+}
+
+bool TextureCache::addImageAsync(const std::string& path, const AsyncResultCallback& callback, const void* owner,
+                                 const ImageLimit& limit)
+{
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
-    if (!fullPath.empty()) {
-        auto it = _textures.find(fullPath);
-        if (it != _textures.end()) {
-            touch(fullPath);
-            if (callback) callback(it->second);
-            return false;
+    if (fullPath.empty()) {
+        // A missing file still gets its (null) answer through update(), so
+        // every caller that was told "queued" hears back exactly once.
+        if (_inFlight.count(path) == 0) {
+            OnceLog::log("TextureCache missing " + path,
+                         "TextureCache::addImageAsync: file not found: %s (logged once)", path.c_str());
         }
+        return queueAsync(path, "", callback, owner, limit);
     }
-    // A missing file still gets its (null) answer through update(), so every
-    // caller that was told "queued" hears back exactly once.
-    const std::string key = fullPath.empty() ? path : fullPath;
+    return queueAsync(fullPath, fullPath, callback, owner, limit);
+}
+
+bool TextureCache::addStagedImageAsync(const std::string& stagedFullPath, const std::string& fullPath,
+                                       const AsyncResultCallback& callback, const void* owner, const ImageLimit& limit)
+{
+    return queueAsync(fullPath, stagedFullPath, callback, owner, limit);
+}
+
+bool TextureCache::queueAsync(const std::string& key, const std::string& source, const AsyncResultCallback& callback,
+                              const void* owner, const ImageLimit& limit)
+{
+    auto it = source.empty() ? _textures.end() : _textures.find(key);
+    if (it != _textures.end()) {
+        touch(key);
+        if (callback) callback(it->second, LoadResult::LOADED);
+        return false;
+    }
     auto pending = _inFlight.find(key);
     if (pending != _inFlight.end()) {
         pending->second.push_back({callback, owner});
@@ -119,12 +154,12 @@ bool TextureCache::addImageAsync(const std::string& path, const AsyncCallback& c
     }
     _inFlight[key].push_back({callback, owner});
     auto request = std::make_unique<AsyncRequest>(key);
-    if (fullPath.empty()) {
-        OnceLog::log("TextureCache missing " + path, "TextureCache::addImageAsync: file not found: %s (logged once)",
-                     path.c_str());
+    if (source.empty()) {
         _undecodable.push_back(std::move(request));
         return true;
     }
+    request->source = source;
+    request->limit = limit;
     request->image = new Image();
     startLoader();
     {
@@ -158,7 +193,8 @@ void TextureCache::loaderMain()
         }
         // Only the image's own pixel fields are written here; the request
         // goes back to the main thread whatever the outcome.
-        request->decoded = request->image->initWithImageFileThreadSafe(request->key);
+        request->decoded = request->image->initWithImageFileThreadSafe(request->source, request->limit);
+        request->overLimit = request->image->isOverLimit();
         std::lock_guard<std::mutex> lock(_mutex);
         _decoded.push_back(std::move(request));
     }
@@ -188,7 +224,9 @@ void TextureCache::update(float dt)
     // short to time.
     if (uploads.micros >= MIN_MEASURED_MICROS) {
         const double measured = uploads.bytes / static_cast<double>(uploads.micros);
-        _uploadBytesPerMicro = std::max(MIN_BYTES_PER_MICRO, (_uploadBytesPerMicro + measured) / 2.0);
+        const double next =
+            measured < _uploadBytesPerMicro ? measured : std::min(measured, _uploadBytesPerMicro * MAX_RATE_GROWTH);
+        _uploadBytesPerMicro = std::max(MIN_BYTES_PER_MICRO, std::min(next, MAX_BYTES_PER_MICRO));
     }
 }
 
@@ -280,9 +318,12 @@ void TextureCache::deliver(std::unique_ptr<AsyncRequest> request)
         insert(request->key, texture);
     } else if (request->decoded) {
         texture = addImage(request->image, request->key);
-    } else if (request->image) {
+    } else if (request->image && !request->overLimit) {
+        // (A picture over its limit was named in the decoder's refusal.)
         log("TextureCache::addImageAsync: cannot load %s", request->key.c_str());
     }
+    LoadResult result = LoadResult::LOADED;
+    if (!texture) result = request->overLimit ? LoadResult::OVER_LIMIT : LoadResult::FAILED;
     // A callback may drop the texture from the cache; the later callbacks
     // still get a live one.
     CC_SAFE_RETAIN(texture);
@@ -290,9 +331,9 @@ void TextureCache::deliver(std::unique_ptr<AsyncRequest> request)
     _delivering = &callbacks;
     for (auto& pending : callbacks) {
         // Moved out first, so an unbind from inside leaves the running one alone.
-        AsyncCallback callback = std::move(pending.callback);
+        AsyncResultCallback callback = std::move(pending.callback);
         pending.owner = nullptr;
-        if (callback) callback(texture);
+        if (callback) callback(texture, result);
     }
     _delivering = outer;
     CC_SAFE_RELEASE(texture);

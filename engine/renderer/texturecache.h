@@ -9,7 +9,10 @@
 // leaves the rest for the following frames, so a burst of loads never stalls a
 // frame. The budget is checked before every step, and a picture is uploaded
 // in slices of rows sized from the measured upload rate, so one large picture
-// is spread over several frames rather than taking one whole.
+// is spread over several frames rather than taking one whole. A load may carry
+// a size limit, which the loader thread checks from the picture's header
+// before it decodes, so a picture too large for its role costs the main
+// thread nothing.
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "base/ref.h"
+#include "platform/imagelimit.h"
 
 namespace cocos2d {
 
@@ -32,6 +36,10 @@ class Texture2D;
 class TextureCache : public Ref {
 public:
     using AsyncCallback = std::function<void(Texture2D*)>;
+    // How an asynchronous load ended: FAILED is a missing or undecodable
+    // file, OVER_LIMIT a picture refused for its size (not decoded).
+    enum class LoadResult { LOADED, FAILED, OVER_LIMIT };
+    using AsyncResultCallback = std::function<void(Texture2D*, LoadResult)>;
 
     // Upload time update() may spend in one frame, in microseconds.
     static const int64_t UPLOAD_BUDGET_MICROS = 4000;
@@ -43,8 +51,9 @@ public:
     ~TextureCache() override;
 
     // Loads a file synchronously (relative paths through the search paths);
-    // null when the file is missing or cannot be decoded.
-    Texture2D* addImage(const std::string& path);
+    // null when the file is missing, cannot be decoded or is over limit (its
+    // header read first). A cached texture is answered as it is.
+    Texture2D* addImage(const std::string& path, const ImageLimit& limit = ImageLimit());
     // Makes a texture from a decoded image and caches it under `key`; an
     // existing texture of that key is returned instead.
     Texture2D* addImage(Image* image, const std::string& key);
@@ -57,6 +66,16 @@ public:
     // an object that captures itself in the callback passes itself and
     // unbinds in its destructor.
     bool addImageAsync(const std::string& path, const AsyncCallback& callback, const void* owner = nullptr);
+    // The same within limit; the callback also learns how the load ended. A
+    // load that joins one in flight shares its limit; a cached texture is
+    // answered as it is.
+    bool addImageAsync(const std::string& path, const AsyncResultCallback& callback, const void* owner,
+                       const ImageLimit& limit);
+    // Loads the picture of stagedFullPath, a file not yet under its own name
+    // (a download being checked), and caches the texture under fullPath, the
+    // name the caller gives the file once the texture has come.
+    bool addStagedImageAsync(const std::string& stagedFullPath, const std::string& fullPath,
+                             const AsyncResultCallback& callback, const void* owner, const ImageLimit& limit);
     // Drops every pending callback of owner, which is then never called. The
     // loads themselves go on: the textures still reach the cache.
     void unbindImageAsync(const void* owner);
@@ -121,9 +140,13 @@ private:
     uint64_t _round = 0;
 
     struct PendingCallback {
-        AsyncCallback callback;
+        AsyncResultCallback callback;
         const void* owner;
     };
+
+    // key: the cache key; source: the file to decode.
+    bool queueAsync(const std::string& key, const std::string& source, const AsyncResultCallback& callback,
+                    const void* owner, const ImageLimit& limit);
 
     // Main thread: requests not yet delivered, by key, with their callbacks.
     std::unordered_map<std::string, std::vector<PendingCallback>> _inFlight;

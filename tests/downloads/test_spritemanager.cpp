@@ -9,6 +9,8 @@
 #include "assets/spritemanager.h"
 #include "downloadsfixture.h"
 #include "logcapture.h"
+#include "loopbackhttp/hostilehttp.h"
+#include "loopbackhttp/plainpng.h"
 #include "patientdownloads.h"
 
 using cocos2d::Rect;
@@ -293,6 +295,44 @@ TEST_F(SpriteManagerTest, MissingFilesEndTheRequestWithoutFrames)
     ASSERT_NE(texture, nullptr);
     EXPECT_FALSE(sprites->readXmlWithTexture("unasked", texture));
     EXPECT_EQ(nullptr, frame("unasked_1"));
+}
+
+TEST_F(SpriteManagerTest, ASheetOverTheArtworkCapIsRefusedFromItsHeaderOnceAndKeepsNoFrames)
+{
+    struct Case {
+        std::string name;
+        bool downloaded;
+        uint32_t width, height;
+    };
+    // Sides within any GL maximum; the area over 4096 x 4096.
+    const Case cases[] = {{"ui/vast", true, 4097, 4096}, {"packed_vast", false, 8192, 4096}};
+    testsupport::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frames = plist(1, textFrame(c.name + "_1", "{{0,0},{8,8}}"));
+        if (c.downloaded) {
+            server.route("/res/" + c.name + ".png", loopback::HostileHttp::picture(c.width, c.height));
+            server.route("/res/" + c.name + ".plist", HttpReply::text(frames));
+        } else {
+            writeFile(scratch / "res/" + c.name + ".png", loopback::PlainPng::make(c.width, c.height));
+            writeFile(scratch / "res/" + c.name + ".plist", frames);
+        }
+        sprites->asyncLoadSpriteFrames(c.name);
+        ASSERT_TRUE(stepUntil([&] { return ended(c.name); }));
+        EXPECT_EQ(nullptr, frame(c.name + "_1"));
+        const std::string size = ": " + std::to_string(c.width) + " x " + std::to_string(c.height) + " is over";
+        size_t lines = 0;
+        for (const std::string& line : log.lines())
+            lines += line.find(c.name + ".png") != std::string::npos && line.find(size) != std::string::npos;
+        EXPECT_EQ(1u, lines) << testing::PrintToString(log.lines());
+    }
+    // The download never took its name, nor did its plist come; the
+    // packaged picture is the game's own and stays.
+    EXPECT_FALSE(pathExists(scratch / "writable/nds/ui/vast.png"));
+    EXPECT_FALSE(pathExists(scratch / "writable/nds/ui/vast.png.part"));
+    EXPECT_FALSE(sprites->isFramesLoaded("ui/vast"));
+    EXPECT_EQ(0u, server.requestCount("/res/ui/vast.plist"));
+    EXPECT_TRUE(pathExists(scratch / "res/packed_vast.png"));
 }
 
 } // namespace

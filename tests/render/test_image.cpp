@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
 #include "logcapture.h"
+#include "loopbackhttp/plainpng.h"
+#include "platform/image.h"
 #include "scratchpath.h"
+#include "tilepicturewriter.h"
 
 using namespace cocos2d;
 
@@ -179,4 +181,64 @@ TEST(Image, RawDataNeedsEnoughBytes)
     EXPECT_FALSE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 3, 2, 8));
     EXPECT_FALSE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 2, 2, 16));
     EXPECT_EQ(logs.lines().size(), 2u);
+}
+
+TEST(Image, APictureOverItsLimitIsRefusedFromItsHeaderWithOneLineNamingFileSizeAndLimit)
+{
+    struct Case {
+        const char* name;
+        bool jpeg;
+        int width, height;
+        ImageLimit limit;
+        bool taken;
+    };
+    const ImageLimit tile{1024, 512, 1024 * 512};
+    const Case cases[] = {
+        {"png at the limit", false, 1024, 512, tile, true},
+        {"png one column over", false, 1025, 512, tile, false},
+        {"png one row over", false, 1024, 513, tile, false},
+        {"jpeg at the limit", true, 64, 32, ImageLimit{64, 32, 64 * 32}, true},
+        {"jpeg one column over", true, 65, 32, ImageLimit{64, 32, 64 * 32}, false},
+        {"area over, sides within", false, 300, 300, ImageLimit{400, 400, 300 * 300 - 1}, false},
+        {"engine limit: its longest side", false, 16384, 4, ImageLimit(), true},
+        {"engine limit: a side over", false, 16385, 4, ImageLimit(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = rendertest::scratchPath(std::string("limit.") + (c.jpeg ? "jpg" : "png"));
+        if (c.jpeg) {
+            ASSERT_TRUE(TilePictureWriter::writeJpeg(path, c.width, c.height, 10, 20, 30));
+        } else {
+            const std::string png = loopback::PlainPng::make(uint32_t(c.width), uint32_t(c.height));
+            std::ofstream(path, std::ios::binary).write(png.data(), std::streamsize(png.size()));
+        }
+        testsupport::LogCapture logs;
+        Image image;
+        EXPECT_EQ(c.taken, image.initWithImageFileThreadSafe(path, c.limit));
+        EXPECT_EQ(!c.taken, image.isOverLimit());
+        EXPECT_EQ(c.taken ? c.width : 0, image.getWidth());
+        if (c.taken) {
+            EXPECT_TRUE(logs.lines().empty());
+        } else {
+            const std::string line = "refused " + path + ": " + std::to_string(c.width) + " x " +
+                                     std::to_string(c.height) + " is over the limit of " + c.limit.describe();
+            ASSERT_EQ(1u, logs.lines().size()) << testing::PrintToString(logs.lines());
+            EXPECT_NE(std::string::npos, logs.lines()[0].find(line)) << logs.lines()[0];
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST(Image, TheSizeIsJudgedBeforeAnyPixelIsRead)
+{
+    // An 8192 x 8192 PNG cut right after its header: over the tile limit it
+    // is refused for its size, which only the header gives; within the
+    // engine's limit the decoder reaches the missing pixels and fails.
+    const std::string png = loopback::PlainPng::make(8192, 8192);
+    const std::vector<unsigned char> head(png.begin(), png.begin() + 60);
+    Image image;
+    EXPECT_FALSE(image.initWithImageData(head.data(), ssize_t(head.size()), ImageLimit{1024, 512, 1024 * 512}));
+    EXPECT_TRUE(image.isOverLimit());
+    EXPECT_FALSE(image.initWithImageData(head.data(), ssize_t(head.size())));
+    EXPECT_FALSE(image.isOverLimit());
 }

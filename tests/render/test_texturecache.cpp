@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "base/clock.h"
 #include "logcapture.h"
+#include "loopbackhttp/plainpng.h"
 #include "platform/fileutils.h"
 #include "platform/image.h"
 #include "renderer/texture2d.h"
@@ -208,6 +210,69 @@ TEST_F(TextureCacheTest, AddImageAsyncQueuesThenAnswersFromTheCache)
     EXPECT_FALSE(cache.addImageAsync("quads.png", [&](Texture2D* t) { got.push_back(t); }));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], got[0]);
+}
+
+TEST_F(TextureCacheTest, LimitedAndStagedLoadsTellARefusalFromAFailureOnTheLoaderThread)
+{
+    // A staged file is decoded from its own name and cached under the one
+    // its caller gives; a picture over the limit is refused with its one
+    // line and reaches no key.
+    const std::string small = scratch("staged_small.part");
+    const std::string large = scratch("staged_large.part");
+    const std::string broken = scratch("staged_broken.part");
+    const std::string smallPng = loopback::PlainPng::make(16, 8);
+    const std::string largePng = loopback::PlainPng::make(8192, 8192);
+    writeBytes(small, smallPng.data(), smallPng.size());
+    writeBytes(large, largePng.data(), largePng.size());
+    writeBytes(broken, largePng.data(), 20);
+    const ImageLimit limit{32, 16, 32 * 16};
+
+    struct Case {
+        std::string staged, key;
+        TextureCache::LoadResult expected;
+        int width;
+    };
+    const Case cases[] = {
+        {small, scratch("small.png"), TextureCache::LoadResult::LOADED, 16},
+        {large, scratch("large.png"), TextureCache::LoadResult::OVER_LIMIT, 0},
+        {broken, scratch("broken.png"), TextureCache::LoadResult::FAILED, 0},
+    };
+    testsupport::LogCapture logs;
+    std::map<std::string, std::pair<TextureCache::LoadResult, Texture2D*>> got;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(cache.addStagedImageAsync(
+            c.staged, c.key,
+            [&got, key = c.key](Texture2D* t, TextureCache::LoadResult r) {
+                got[key] = {r, t};
+            },
+            nullptr, limit));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return got.size() == 3; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.expected, got[c.key].first);
+        EXPECT_EQ(got[c.key].second, cache.getTextureForKeyEx(c.key));
+        EXPECT_EQ(nullptr, cache.getTextureForKeyEx(c.staged));
+        if (c.width > 0) {
+            ASSERT_NE(nullptr, got[c.key].second);
+            EXPECT_EQ(c.width, got[c.key].second->getPixelsWide());
+            EXPECT_EQ(c.key, got[c.key].second->getPath());
+        }
+    }
+    size_t refusals = 0;
+    for (const std::string& line : logs.lines())
+        refusals += line.find("refused " + large + ": 8192 x 8192") != std::string::npos;
+    EXPECT_EQ(1u, refusals) << testing::PrintToString(logs.lines());
+    EXPECT_FALSE(logs.contains("cannot load " + scratch("large.png")));
+    EXPECT_TRUE(logs.contains("cannot load " + scratch("broken.png")));
+
+    // The same limit through addImageAsync.
+    std::vector<TextureCache::LoadResult> results;
+    EXPECT_TRUE(cache.addImageAsync(
+        large, [&](Texture2D*, TextureCache::LoadResult r) { results.push_back(r); }, nullptr, limit));
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ(TextureCache::LoadResult::OVER_LIMIT, results[0]);
+    for (const std::string& path : {small, large, broken}) std::remove(path.c_str());
 }
 
 TEST_F(TextureCacheTest, SecondRequestInFlightJoinsTheFirst)

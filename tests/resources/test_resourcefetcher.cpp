@@ -1,7 +1,14 @@
 // The fetcher against the loopback HTTP server serving an art folder.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "assets/picturelimits.h"
 #include "logcapture.h"
 #include "loopbackhttp/hostilehttp.h"
 #include "resourcesfixture.h"
@@ -143,4 +150,84 @@ TEST_F(ResourceFetcherTest, WithoutAnAddressItAnswersFalseAndMarksNothingFailed)
     fetcher->fetch("later.png", record("b"));
     ASSERT_TRUE(stepUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ("b:1", answers.back());
+}
+
+TEST_F(ResourceFetcherTest, ADownloadFailingItsChecksIsNeverSeenUnderItsOwnName)
+{
+    // Tiles at 512 x 256 may be 1024 x 512.
+    const cocos2d::ImageLimit tile = PictureLimits::tile(512, 256);
+    struct Case {
+        std::string path;
+        loopback::HttpReply reply;
+        bool kept;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"t/empty.jpg", loopback::HostileHttp::emptyOk(), false, "t/empty.jpg came empty"},
+        {"t/garbage.jpg", loopback::HttpReply::text("<html>busy</html>", "image/jpeg"), false,
+         "t/garbage.jpg does not decode"},
+        {"t/huge.jpg", loopback::HostileHttp::picture(8192, 8192), false,
+         "t/huge.jpg.part: 8192 x 8192 is over the limit of 1024 x 512"},
+        {"t/over.png", loopback::HostileHttp::picture(1025, 512), false,
+         "t/over.png.part: 1025 x 512 is over the limit of 1024 x 512"},
+        {"t/at.png", loopback::HostileHttp::picture(1024, 512), true, ""},
+    };
+    // Another thread looks for the own names all along: the transfer thread
+    // renames files, so frames alone could miss a file's short stay.
+    std::atomic<bool> watching{true};
+    std::mutex seenMutex;
+    std::set<std::string> seen;
+    std::thread watcher([&] {
+        while (watching) {
+            for (const Case& c : cases) {
+                if (!std::filesystem::exists(writable / ("nds/" + c.path))) continue;
+                std::lock_guard<std::mutex> lock(seenMutex);
+                seen.insert(c.path);
+            }
+        }
+    });
+
+    testsupport::LogCapture log;
+    for (const Case& c : cases) {
+        server.route("/" + c.path, c.reply);
+        fetcher->fetch(c.path, record(c.path), tile);
+    }
+    const bool answered = stepUntil([&] { return answers.size() == cases.size(); });
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE(answered);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_NE(answers.end(), std::find(answers.begin(), answers.end(), c.path + (c.kept ? ":1" : ":0")));
+        EXPECT_EQ(c.kept, seen.count(c.path) == 1);
+        EXPECT_EQ(c.kept, pathExists(writable / ("nds/" + c.path)));
+        EXPECT_FALSE(pathExists(writable / ("nds/" + c.path + ResourceFetcher::STAGED_SUFFIX)));
+        EXPECT_EQ(1u, server.requestCount("/" + c.path));
+        if (!c.kept) {
+            size_t lines = 0;
+            for (const std::string& line : log.lines()) lines += line.find(c.logged) != std::string::npos;
+            EXPECT_EQ(1u, lines) << testing::PrintToString(log.lines());
+            // Failed for the run: answered at once, without a request.
+            fetcher->fetch(c.path, record("again"));
+            EXPECT_EQ("again:0", answers.back());
+        }
+    }
+    // The picture that passed was decoded once, from its staged file, and
+    // waits in the cache under its own name.
+    cocos2d::Texture2D* kept =
+        cocos2d::Director::getInstance()->getTextureCache()->getTextureForKeyEx(writable / "nds/t/at.png");
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ(1024, kept->getPixelsWide());
+}
+
+TEST_F(ResourceFetcherTest, AStagedFileLeftByAKilledRunIsReplacedByTheNextDownload)
+{
+    ASSERT_TRUE(writePng(art / "map/left.png", 4, 2));
+    writeFile(writable / "nds/map/left.png.part", "half a picture");
+    fetcher->fetch("map/left.png", record("a"));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ("a:1", answers[0]);
+    EXPECT_EQ(readFile(art / "map/left.png"), readFile(writable / "nds/map/left.png"));
+    EXPECT_FALSE(pathExists(writable / "nds/map/left.png.part"));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logcapture.h"
+#include "loopbackhttp/hostilehttp.h"
 #include "resourcesfixture.h"
 
 using namespace resourcestest;
@@ -256,6 +257,36 @@ TEST_F(ResourceMgrTest, ADownloadThatIsNoImageIsRemovedFromNdsAndFetchedAfresh)
     ASSERT_NE(nullptr, done[1].texture);
     EXPECT_EQ(4, done[1].texture->getPixelsWide());
     EXPECT_EQ(2u, server.requestCount("/effect/9.png"));
+}
+
+TEST_F(ResourceMgrTest, AnOversizeDownloadIsRefusedFromItsHeaderAndNeverTakesItsName)
+{
+    testsupport::LogCapture log;
+    server.route("/cloth/huge.png", loopback::HostileHttp::picture(8192, 8192));
+    request("cloth/huge.png", "cloth/huge.png");
+    request("cloth/huge.png", "cloth/huge.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == 2; }));
+    for (const Completion& c : done) EXPECT_FALSE(c.ok);
+    EXPECT_FALSE(pathExists(writable / "nds/cloth/huge.png"));
+    EXPECT_FALSE(pathExists(writable / "temp/cloth/huge.temppng"));
+    size_t lines = 0;
+    for (const std::string& line : log.lines()) {
+        lines += line.find("huge.temppng: 8192 x 8192 is over the limit of") != std::string::npos;
+    }
+    EXPECT_EQ(1u, lines) << testing::PrintToString(log.lines());
+    EXPECT_EQ(1u, server.requestCount("/cloth/huge.png"));
+
+    // The server has the real picture now: the next request fetches and loads it.
+    ASSERT_TRUE(writePng(art / "cloth/huge.png", 8, 4));
+    server.route("/cloth/huge.png", [this](const loopback::HttpRequest&) {
+        return loopback::HttpReply::text(readFile(art / "cloth/huge.png"), "image/png");
+    });
+    request("cloth/huge.png", "cloth/huge.png");
+    ASSERT_TRUE(stepUntil([&] { return done.size() == 3; }));
+    EXPECT_TRUE(done[2].ok);
+    ASSERT_NE(nullptr, done[2].texture);
+    EXPECT_EQ(8, done[2].texture->getPixelsWide());
+    EXPECT_TRUE(pathExists(writable / "nds/cloth/huge.png"));
 }
 
 TEST_F(ResourceMgrTest, AnUndecodableFileFoundInNdsIsReplacedButOneElsewhereIsLeftAlone)

@@ -1,7 +1,9 @@
 // Ground-tile streaming and the map's drawing half on the headless view's draw
 // records: tile order, downloads, recycling, counts, black tiles, the minimap
 // backdrop and the safe area.
+#include <atomic>
 #include <climits>
+#include <filesystem>
 
 #include "assets/cachemanager.h"
 #include "logcapture.h"
@@ -199,11 +201,12 @@ TEST_F(MapTileLayerTest, AnEmptyOrUndecodableTileIsDroppedAndNeitherFetchedNorDe
         return map->getTileLayer()->tilesInUse() == 2 && server.requestCount("/" + empty) > 0 &&
                server.requestCount("/" + gzipped) > 0;
     }));
-    // The picture is decoded on the loader's thread: its failure arrives on
-    // some later frame, sooner or later with the machine's load.
+    // The picture is checked on the loader's thread before it takes its
+    // name: its failure arrives on some later frame, sooner or later with
+    // the machine's load.
     ASSERT_TRUE(stepUntil([&] {
         map->render(0, 0);
-        return log.contains("cannot load image:" + gzipped);
+        return log.contains(gzipped + " does not decode");
     }));
     for (int i = 0; i < 120; ++i) renderFrame(0, 0);
 
@@ -221,14 +224,91 @@ TEST_F(MapTileLayerTest, AnEmptyOrUndecodableTileIsDroppedAndNeitherFetchedNorDe
         EXPECT_TRUE(answered); // failed for the run: answered at once, without a request
         EXPECT_FALSE(present);
     }
-    // One series of tries for the undecodable picture, not one every frame.
+    // One check of the undecodable picture, not one every frame.
     size_t failedLoads = 0;
     for (const std::string& line : log.lines()) {
-        if (line.find("cannot load image:" + gzipped) != std::string::npos) ++failedLoads;
+        if (line.find(gzipped + " does not decode") != std::string::npos) ++failedLoads;
     }
     EXPECT_EQ(1u, failedLoads);
     EXPECT_TRUE(log.contains(empty + " came empty, counted as a failed download"));
     EXPECT_EQ(2u, map->getTileLayer()->tilesInUse());
+}
+
+TEST_F(MapTileLayerTest, OversizePicturesAreRefusedLeaveNothingAndTheNextRunShowsTheRealOnes)
+{
+    makeMap(21, 16); // 2 x 2 tiles of 512 x 256: a tile may be 1024 x 512
+    map->minimapId = 3;
+    struct Case {
+        std::string path;
+        uint32_t width, height;
+        bool refused;
+        std::string limit;
+    };
+    const Case cases[] = {
+        {MapTileLayer::tileName("0101", 0, 0), 8192, 8192, true, "1024 x 512"},
+        {MapTileLayer::tileName("0101", 1, 0), 1025, 512, true, "1024 x 512"},
+        {MapTileLayer::tileName("0101", 0, 1), 1024, 512, false, ""},
+        // Sides within any GL maximum, the area over 4096 x 4096.
+        {"minimap/00003.png", 4097, 4096, true, "16384 x 16384 and 16777216 pixels"},
+    };
+    // The first run's server sends the pictures above; the second's the real files.
+    auto healthy = std::make_shared<std::atomic<bool>>(false);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(TilePictureWriter::writeJpeg(art / c.path, 8, 8, 50, 60, 70));
+        const std::string real = testsupport::readFile(art / c.path);
+        const loopback::HttpReply oversize = loopback::HostileHttp::picture(c.width, c.height);
+        server.route("/" + c.path, [healthy, real, oversize](const loopback::HttpRequest&) {
+            return *healthy ? loopback::HttpReply::text(real, "image/jpeg") : oversize;
+        });
+    }
+    writeTile(art, "0101", 1, 1);
+
+    testsupport::LogCapture log;
+    map->attach(layer);
+    const auto refusedLine = [&](const Case& c) {
+        return c.path + ".part: " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+               " is over the limit of " + c.limit;
+    };
+    ASSERT_TRUE(stepUntil([&] {
+        map->render(0, 0);
+        for (const Case& c : cases) {
+            if (c.refused && !log.contains(refusedLine(c))) return false;
+        }
+        return map->getTileLayer()->tilesInUse() == 2;
+    }));
+    for (int i = 0; i < 30; ++i) renderFrame(0, 0);
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(writable.path())) {
+        if (entry.is_regular_file()) left.push_back(entry.path().string());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(1u, server.requestCount("/" + c.path));
+        if (!c.refused) continue;
+        size_t lines = 0;
+        for (const std::string& line : log.lines()) lines += line.find(refusedLine(c)) != std::string::npos;
+        EXPECT_EQ(1u, lines);
+        const std::string name = c.path.substr(c.path.rfind('/') + 1);
+        for (const std::string& file : left) EXPECT_EQ(std::string::npos, file.find(name)) << file;
+    }
+    // The two tiles that passed, and no minimap.
+    EXPECT_EQ(2u, layer->getChildrenCount());
+
+    // The next run, against a healthy server.
+    map.reset();
+    ResourceFetcher::destroyInstance();
+    CacheManager::getInstance()->releaseAll();
+    director->getTextureCache()->removeAllTextures();
+    *healthy = true;
+    makeMap(21, 16);
+    map->minimapId = 3;
+    map->attach(layer);
+    ASSERT_TRUE(stepUntil([&] {
+        map->render(0, 0);
+        return map->getTileLayer()->tilesInUse() == 4 && layer->getChildrenCount() == 5;
+    }));
+    for (const Case& c : cases) EXPECT_EQ(c.refused ? 2u : 1u, server.requestCount("/" + c.path)) << c.path;
 }
 
 TEST_F(MapTileLayerTest, ScrollingPoolsTheColumnLeftBehindAndReusesItsSprites)
@@ -492,8 +572,9 @@ TEST_F(MapTileLayerTest, PicturesArrivingAfterDetachOrDeletionAreDropped)
         return stepUntil([&] { return answered; });
     };
     ASSERT_TRUE(drain("minimap/00008.png"));
+    // Its picture is then loaded on the loader's thread for the current layer only.
+    ASSERT_TRUE(stepUntil([&] { return other->getChildrenCount() == 1; }));
     EXPECT_EQ(0u, layer->getChildrenCount());
-    EXPECT_EQ(1u, other->getChildrenCount());
 
     // A deleted map's pictures touch nothing (ASan would see it).
     ASSERT_TRUE(TilePictureWriter::writeJpeg(art / "minimap/00009.png", 4, 2, 9, 9, 9));

@@ -1,4 +1,9 @@
 // InitMap through the resource fetcher against the loopback HTTP server.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include "logcapture.h"
 #include "loopbackhttp/hostilehttp.h"
 #include "pixesmapfixture.h"
@@ -112,6 +117,37 @@ TEST_F(PixesMapInitTest, ADownloadedMapThatIsEmptyOrUnreadableIsRemovedAndFailsF
         EXPECT_EQ(0, results[1]);
         EXPECT_EQ(1u, server.requestCount(path));
     }
+}
+
+TEST_F(PixesMapInitTest, ADownloadedMapIsReadOnceAndAnUnreadableOneNeverTakesItsName)
+{
+    ASSERT_TRUE(kSmall.writeTo(art / "map/good.mapo"));
+    server.route("/map/bad.mapo", loopback::HttpReply::text("<html>busy</html>", "application/octet-stream"));
+    const std::string nds = ResourceFetcher::getInstance()->getRoot();
+    // The transfer thread names files: another thread watches for the own name.
+    std::atomic<bool> watching{true};
+    std::atomic<bool> badSeen{false};
+    std::thread watcher([&] {
+        while (watching) {
+            if (std::filesystem::exists(nds + "map/bad.mapo")) badSeen = true;
+        }
+    });
+    testsupport::LogCapture log;
+    PixesMap good;
+    PixesMap bad;
+    good.InitMap("g", "", "good", record());
+    bad.InitMap("b", "", "bad", record());
+    const bool answered = stepUntil([&] { return results.size() == 2; });
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(badSeen);
+    EXPECT_FALSE(testsupport::pathExists(nds + "map/bad.mapo.part"));
+    EXPECT_TRUE(log.contains("map/bad.mapo does not read, counted as a failed download"));
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ((std::vector<int>{0, 1}), results);
+    EXPECT_EQ(3, good.LogicWidth());
+    EXPECT_TRUE(testsupport::pathExists(nds + "map/good.mapo"));
 }
 
 TEST_F(PixesMapInitTest, AMapFileNameThatIsNotPlainFailsWithoutARequest)

@@ -5,13 +5,15 @@
 
 #include <zlib.h>
 
+#include "loopbackhttp/plainpng.h"
+
 namespace loopback {
 
 namespace {
 
 // How often each kind is drawn; the real file comes now and then so the
 // client also gets to use what it fetched.
-constexpr std::array<int, HostileHttp::KINDS> kWeights = {14, 7, 7, 5, 7, 3, 5, 5, 5, 9, 9, 9, 7, 5};
+constexpr std::array<int, HostileHttp::KINDS> kWeights = {14, 7, 7, 5, 7, 3, 5, 5, 5, 9, 9, 9, 7, 5, 7};
 // The kinds that still deliver the file, for the map file itself.
 constexpr HostileHttp::Kind kDelivering[] = {HostileHttp::REAL, HostileHttp::REDIRECT_REAL, HostileHttp::SLOW_DRIP};
 
@@ -63,7 +65,7 @@ const char* HostileHttp::name(int kind)
     static const char* const names[KINDS] = {
         "real file",     "longer length",   "shorter length",   "stall",     "reset",        "huge body",
         "redirect loop", "redirect to 404", "redirect to file", "empty 200", "unasked gzip", "garbage",
-        "server error",  "slow drip",
+        "server error",  "slow drip",       "oversize picture",
     };
     return kind >= 0 && kind < KINDS ? names[kind] : "none";
 }
@@ -82,6 +84,21 @@ HttpReply HostileHttp::unaskedGzip(const std::string& body)
     reply.header("Content-Type", "application/octet-stream");
     reply.header("Content-Encoding", "gzip");
     return reply;
+}
+
+HttpReply HostileHttp::picture(uint32_t width, uint32_t height)
+{
+    // Made once per size: the server's threads answer many requests.
+    static std::mutex mutex;
+    static std::map<std::pair<uint32_t, uint32_t>, std::string> made;
+    std::string body;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string& png = made[{width, height}];
+        if (png.empty()) png = PlainPng::make(width, height);
+        body = png;
+    }
+    return HttpReply::text(body, "image/png");
 }
 
 HostileHttp::Kind HostileHttp::pick(const std::string& path, uint64_t nth) const
@@ -156,6 +173,9 @@ HttpReply HostileHttp::make(Kind kind, const HttpRequest& request, const HttpRep
         return HttpReply::withStatus(500, "busy");
     case SLOW_DRIP:
         return HttpReply::drip(body, kDripBytes, kDripInterval);
+    case OVERSIZE_PICTURE:
+        if (!endsWith(request.path, ".png") && !endsWith(request.path, ".jpg")) return real;
+        return picture(OVERSIZE_SIDE, OVERSIZE_SIDE);
     case KINDS:
         break;
     }

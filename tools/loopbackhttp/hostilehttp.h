@@ -6,9 +6,11 @@
 // (a cut transfer) or shorter (a body cut by the client); a stall mid-body;
 // a reset mid-body; a huge body; redirects (a loop, one to a missing file,
 // one to the real file); an empty 200; a gzip body the client never asked
-// for; garbage; a server error; a slow drip that stays under time-outs.
-// A map file (".mapo") gets only answers that deliver it, so that the
-// client goes on to ask for the tiles.
+// for; garbage; a server error; a slow drip that stays under time-outs; for
+// a picture (".png", ".jpg"), a valid PNG of OVERSIZE_SIDE x OVERSIZE_SIDE,
+// far larger than any tile, minimap or sheet (other files get the real file
+// then). A map file (".mapo") gets only answers that deliver it, so that
+// the client goes on to ask for the tiles.
 //
 // Use: server.setFallback([&](const HttpRequest& r) { return hostile.answer(r, server.folderReply(r)); }).
 // answer() runs on the server's threads.
@@ -41,8 +43,10 @@ public:
         GARBAGE,
         SERVER_ERROR,
         SLOW_DRIP,
+        OVERSIZE_PICTURE,
         KINDS
     };
+    static constexpr uint32_t OVERSIZE_SIDE = 8192;
     // What a huge body announces and sends at most.
     static constexpr long long HUGE_BYTES = 1LL << 30;
 
@@ -55,10 +59,12 @@ public:
     std::array<uint64_t, KINDS> counts() const;
     static const char* name(int kind);
 
-    // Two of the kinds on their own, for tests: a 200 with no body, and body
-    // gzipped with a Content-Encoding header no request asked for.
+    // Kinds on their own, for tests: a 200 with no body, and body gzipped
+    // with a Content-Encoding header no request asked for.
     static HttpReply emptyOk();
     static HttpReply unaskedGzip(const std::string& body);
+    // A valid PNG of width x height (see PlainPng), made once per size.
+    static HttpReply picture(uint32_t width, uint32_t height);
 
 private:
     Kind pick(const std::string& path, uint64_t nth) const;

@@ -30,14 +30,11 @@ std::unique_ptr<CacheManager> CacheManager::createSeparate()
     return std::unique_ptr<CacheManager>(new CacheManager());
 }
 
-CacheManager::~CacheManager()
-{
-    if (!loader) return;
-    loader->unbindImageAsync(this);
-    loader->release();
-}
+CacheManager::~CacheManager() = default;
 
-bool CacheManager::asyncLoad(const std::string& path, bool keep)
+bool CacheManager::asyncLoad(const std::string& path, bool keep) { return load(path, keep, cocos2d::ImageLimit()); }
+
+bool CacheManager::load(const std::string& path, bool keep, const cocos2d::ImageLimit& limit)
 {
     const int state = getCache(path);
     if (state == LOADING) return true;
@@ -45,28 +42,20 @@ bool CacheManager::asyncLoad(const std::string& path, bool keep)
     if (!FileUtils::getInstance()->isFileExist(path)) return false;
     // A load asked for from outside starts a fresh series of tries.
     if (!retrying) retries.erase(path);
-    return startLoad(path, keep);
+    return startLoad(path, keep, limit);
 }
 
-bool CacheManager::startLoad(const std::string& path, bool keep)
+bool CacheManager::startLoad(const std::string& path, bool keep, const cocos2d::ImageLimit& limit)
 {
     states[path] = LOADING;
-    TextureCache* current = engineCache();
-    if (current != loader) {
-        // A new Director: the old cache delivers nothing more.
-        if (loader) {
-            loader->unbindImageAsync(this);
-            loader->release();
-        }
-        loader = current;
-        loader->retain();
-    }
-    auto loaded = [this, path, keep](Texture2D* texture) { onAsyncLoaded(path, texture, keep); };
-    return loader->addImageAsync(path, loaded, this);
+    auto loaded = [this, path, keep, limit](Texture2D* texture, TextureCache::LoadResult result) {
+        onAsyncLoaded(path, texture, keep, limit, result);
+    };
+    return loader.current()->addImageAsync(path, loaded, this, limit);
 }
 
-LoadEvent* CacheManager::asyncLoadAndListener(const std::string& path, const LoadEvent::Listener& listener,
-                                              bool keep)
+LoadEvent* CacheManager::asyncLoadAndListener(const std::string& path, const LoadEvent::Listener& listener, bool keep,
+                                              const cocos2d::ImageLimit& limit)
 {
     const int state = getCache(path);
     if (state == CACHED || state == KEPT) {
@@ -77,7 +66,7 @@ LoadEvent* CacheManager::asyncLoadAndListener(const std::string& path, const Loa
     if (state != LOADING) {
         if (!FileUtils::getInstance()->isFileExist(path)) return nullptr;
         retries.erase(path);
-        if (!startLoad(path, keep)) {
+        if (!startLoad(path, keep, limit)) {
             // The engine held the texture and has delivered it already.
             Texture2D* texture = getTexture(path);
             if (texture && listener) listener(path, texture);
@@ -94,7 +83,8 @@ void CacheManager::appendEvent(LoadEvent* event)
     pending[event->path].pushBack(event);
 }
 
-void CacheManager::onAsyncLoaded(const std::string& path, Texture2D* texture, bool keep)
+void CacheManager::onAsyncLoaded(const std::string& path, Texture2D* texture, bool keep,
+                                 const cocos2d::ImageLimit& limit, TextureCache::LoadResult result)
 {
     if (texture) {
         retries.erase(path);
@@ -111,10 +101,12 @@ void CacheManager::onAsyncLoaded(const std::string& path, Texture2D* texture, bo
 
     states[path] = NONE;
     int& tries = retries[path];
-    if (tries < MAX_RETRIES) {
+    // A picture over its limit stays over it: the refusal was logged once,
+    // and no further try is made.
+    if (tries < MAX_RETRIES && result != TextureCache::LoadResult::OVER_LIMIT) {
         ++tries;
         retrying = true;
-        asyncLoad(path, keep);
+        load(path, keep, limit);
         retrying = false;
         // Loading again, or already delivered by an engine that held it.
         if (getCache(path) != NONE) return;
@@ -122,7 +114,8 @@ void CacheManager::onAsyncLoaded(const std::string& path, Texture2D* texture, bo
     // Out of tries (or the file went away): the listeners learn that no
     // texture is coming rather than waiting for ever.
     retries.erase(path);
-    cocos2d::log("CacheManager::onAsyncLoaded cannot load image:%s", path.c_str());
+    if (result != TextureCache::LoadResult::OVER_LIMIT)
+        cocos2d::log("CacheManager::onAsyncLoaded cannot load image:%s", path.c_str());
     deliver(path, nullptr);
 }
 

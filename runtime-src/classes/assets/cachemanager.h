@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "assets/loadevent.h"
+#include "assets/textureloaderhold.h"
 #include "cocos2d.h"
 
 class CacheManager {
@@ -32,9 +33,11 @@ public:
     virtual bool asyncLoad(const std::string& path, bool keep = false);
     // A held texture is handed to the listener at once (null result); else an
     // event for the load is returned, which the caller activates. Null and no
-    // call when the file is missing.
-    LoadEvent* asyncLoadAndListener(const std::string& path, const LoadEvent::Listener& listener,
-                                    bool keep = false);
+    // call when the file is missing. A picture over limit (checked from its
+    // header on the loader's thread) is not decoded and not tried again: the
+    // listeners get no texture.
+    LoadEvent* asyncLoadAndListener(const std::string& path, const LoadEvent::Listener& listener, bool keep = false,
+                                    const cocos2d::ImageLimit& limit = cocos2d::ImageLimit());
     // Synchronous load through the engine, recorded like an asynchronous one.
     cocos2d::Texture2D* loadImage(const std::string& path, bool keep = false);
 
@@ -59,8 +62,11 @@ private:
     CacheManager(const CacheManager&) = delete;
     CacheManager& operator=(const CacheManager&) = delete;
 
-    bool startLoad(const std::string& path, bool keep);
-    void onAsyncLoaded(const std::string& path, cocos2d::Texture2D* texture, bool keep);
+    // asyncLoad within limit.
+    bool load(const std::string& path, bool keep, const cocos2d::ImageLimit& limit);
+    bool startLoad(const std::string& path, bool keep, const cocos2d::ImageLimit& limit);
+    void onAsyncLoaded(const std::string& path, cocos2d::Texture2D* texture, bool keep,
+                       const cocos2d::ImageLimit& limit, cocos2d::TextureCache::LoadResult result);
     void appendEvent(LoadEvent* event);
     void deliver(const std::string& path, cocos2d::Texture2D* texture);
 
@@ -72,7 +78,7 @@ private:
     // Failed decodes in a row per path; a load from outside starts afresh.
     std::unordered_map<std::string, int> retries;
     bool retrying = false;
-    // The engine cache the pending loads were given to (one reference), so
-    // the destructor can withdraw them even after the Director is gone.
-    cocos2d::TextureCache* loader = nullptr;
+    // The engine cache the pending loads were given to, so the destructor
+    // can withdraw them even after the Director is gone.
+    TextureLoaderHold loader{this};
 };

@@ -1,5 +1,7 @@
 #include "assets/resourcefetcher.h"
 
+#include <cctype>
+
 #include "assets/pathcheck.h"
 #include "base/oncelog.h"
 #include "cocos2d.h"
@@ -27,6 +29,15 @@ uint32_t& timeoutSetting()
 {
     static uint32_t seconds = ResourceFetcher::DEFAULT_TIMEOUT_SECONDS;
     return seconds;
+}
+
+bool isPicturePath(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
 } // namespace
@@ -97,9 +108,28 @@ ResourceFetcher::ResourceFetcher()
     files->createDirectory(_root);
 }
 
-ResourceFetcher::~ResourceFetcher() = default;
+ResourceFetcher::~ResourceFetcher()
+{
+    // The downloader goes first: its queued callbacks are dropped with it.
+    _downloader.reset();
+    _checker.reset();
+    // Checks that will never be answered leave no staged file behind.
+    for (const auto& entry : _pending) {
+        if (entry.second.checking) UtilEx::deleteFile(entry.second.target + STAGED_SUFFIX);
+    }
+}
 
-void ResourceFetcher::fetch(const std::string& path, Callback callback)
+void ResourceFetcher::fetch(const std::string& path, Callback callback, const cocos2d::ImageLimit& limit)
+{
+    request(path, std::move(callback), limit, nullptr);
+}
+
+void ResourceFetcher::fetchChecked(const std::string& path, Check check, Callback callback)
+{
+    request(path, std::move(callback), cocos2d::ImageLimit(), std::move(check));
+}
+
+void ResourceFetcher::request(const std::string& path, Callback callback, const cocos2d::ImageLimit& limit, Check check)
 {
     FileUtils* files = FileUtils::getInstance();
     if (files->isFileExist(path)) {
@@ -112,7 +142,7 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
     }
     auto waiting = _pending.find(path);
     if (waiting != _pending.end()) {
-        waiting->second.push_back(std::move(callback));
+        waiting->second.callbacks.push_back(std::move(callback));
         return;
     }
 
@@ -136,8 +166,12 @@ void ResourceFetcher::fetch(const std::string& path, Callback callback)
 
     const size_t slash = target.find_last_of('/');
     if (slash != std::string::npos) files->createDirectory(target.substr(0, slash + 1));
-    _pending[path].push_back(std::move(callback));
-    _downloader->createDownloadFileTask(base + urlPath(path), target, path);
+    Pending& pending = _pending[path];
+    pending.callbacks.push_back(std::move(callback));
+    pending.limit = limit;
+    pending.check = std::move(check);
+    pending.target = target;
+    _downloader->createDownloadFileTask(base + urlPath(path), target + STAGED_SUFFIX, path);
 }
 
 bool ResourceFetcher::removeDownloaded(const std::string& path, const char* caller)
@@ -160,24 +194,94 @@ bool ResourceFetcher::rejectDownloaded(const std::string& path)
 {
     _failed[path] = true;
     if (!removeDownloaded(path, "ResourceFetcher::rejectDownloaded")) return false;
-    cocos2d::log("ResourceFetcher::rejectDownloaded %s does not decode, removed and counted as a failed download",
+    cocos2d::log("ResourceFetcher::rejectDownloaded %s is unusable, removed and counted as a failed download",
                  path.c_str());
     return true;
 }
 
 void ResourceFetcher::onFetchSuccess(const DownloadTask& task)
 {
+    const std::string& path = task.identifier;
+    auto waiting = _pending.find(path);
+    if (waiting == _pending.end()) {
+        UtilEx::deleteFile(task.storagePath);
+        return;
+    }
     // An empty 200 is no file: kept, it would be found by every later run
     // and never asked for again.
     if (FileUtils::getInstance()->getFileSize(task.storagePath) <= 0) {
-        cocos2d::log("ResourceFetcher::onFetchSuccess %s came empty, counted as a failed download",
-                     task.identifier.c_str());
-        UtilEx::deleteFile(task.storagePath);
-        _failed[task.identifier] = true;
-        finish(task.identifier, false);
+        cocos2d::log("ResourceFetcher::onFetchSuccess %s came empty, counted as a failed download", path.c_str());
+        refuse(path);
         return;
     }
-    finish(task.identifier, true);
+    if (!isPicturePath(path)) {
+        // A copy: promote and refuse look the entry up again after it.
+        const Check check = waiting->second.check;
+        if (check && !check(task.storagePath)) {
+            cocos2d::log("ResourceFetcher::onFetchSuccess %s does not read, counted as a failed download",
+                         path.c_str());
+            refuse(path);
+            return;
+        }
+        promote(path);
+        return;
+    }
+
+    // Decoded on the loader's thread, the size checked first from the header.
+    Pending& pending = waiting->second;
+    pending.checking = true;
+    _checker.current()->addStagedImageAsync(
+        task.storagePath, pending.target,
+        [this, path](cocos2d::Texture2D* texture, cocos2d::TextureCache::LoadResult result) {
+            onPictureChecked(path, texture, result);
+        },
+        this, pending.limit);
+}
+
+void ResourceFetcher::onPictureChecked(const std::string& path, cocos2d::Texture2D* texture,
+                                       cocos2d::TextureCache::LoadResult result)
+{
+    if (texture) {
+        promote(path);
+        return;
+    }
+    // A picture over its limit was named, with its size, by the loader.
+    if (result != cocos2d::TextureCache::LoadResult::OVER_LIMIT) {
+        cocos2d::log("ResourceFetcher::onFetchSuccess %s does not decode, counted as a failed download", path.c_str());
+    }
+    refuse(path);
+}
+
+void ResourceFetcher::promote(const std::string& path)
+{
+    auto waiting = _pending.find(path);
+    if (waiting == _pending.end()) return;
+    const std::string& target = waiting->second.target;
+    const std::string staged = target + STAGED_SUFFIX;
+    if (!FileUtils::getInstance()->renameFile(staged, target)) {
+        cocos2d::log("ResourceFetcher::promote %s is counted as a failed download", path.c_str());
+        // A texture checked from it names a file that is not there.
+        if (_checker.get()) _checker.get()->removeTextureForKey(target);
+        refuse(path);
+        return;
+    }
+    finish(path, true);
+}
+
+void ResourceFetcher::refuse(const std::string& path)
+{
+    auto waiting = _pending.find(path);
+    if (waiting != _pending.end()) UtilEx::deleteFile(waiting->second.target + STAGED_SUFFIX);
+    _failed[path] = true;
+    _refused.insert(path);
+    finish(path, false);
+}
+
+bool ResourceFetcher::forgetRefused(const std::string& path)
+{
+    if (_refused.erase(path) == 0) return false;
+    _failed.erase(path);
+    return true;
 }
 
 void ResourceFetcher::onFetchError(const DownloadTask& task, int, int, const std::string&)
@@ -191,7 +295,7 @@ void ResourceFetcher::finish(const std::string& path, bool present)
     auto waiting = _pending.find(path);
     if (waiting == _pending.end()) return;
     // A callback may fetch again (even the same path): take the list out first.
-    std::list<Callback> callbacks = std::move(waiting->second);
+    std::list<Callback> callbacks = std::move(waiting->second.callbacks);
     _pending.erase(waiting);
     for (Callback& callback : callbacks) {
         if (callback) callback(present);

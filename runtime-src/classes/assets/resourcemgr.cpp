@@ -6,6 +6,7 @@
 #include "assets/animateinfocache.h"
 #include "assets/httpdownloader.h"
 #include "assets/pathcheck.h"
+#include "assets/picturelimits.h"
 #include "assets/resourcefetcher.h"
 #include "base/oncelog.h"
 #include "core/systemutil.h"
@@ -14,6 +15,7 @@
 using cocos2d::Director;
 using cocos2d::FileUtils;
 using cocos2d::Texture2D;
+using cocos2d::TextureCache;
 
 namespace {
 
@@ -186,7 +188,7 @@ void ResourceMgr::cancelLoadRes(const std::string& key, int requestId)
 Texture2D* ResourceMgr::getTexture(const std::string& fullPath)
 {
     if (Texture2D* cached = textureCache->getTextureForKeyEx(fullPath)) return cached;
-    return textureCache->addImage(fullPath);
+    return textureCache->addImage(fullPath, PictureLimits::artwork());
 }
 
 void ResourceMgr::parsePlistInfo(LoadInfo* request)
@@ -282,6 +284,13 @@ void ResourceMgr::stop()
         claimedPaths.clear();
         downloadsInFlight = 0;
     }
+    for (auto& entry : checking) {
+        // Its check will not be answered: the temporary file goes now.
+        UtilEx::deleteFile(entry.first);
+        left.push_back(std::move(entry.second));
+    }
+    checking.clear();
+    checker.reset();
     for (LoadPtr& request : left) freeLoadInfo(std::move(request));
 }
 
@@ -417,13 +426,11 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
             request = std::move(found->second);
             inFlight.erase(found);
             --downloadsInFlight;
-            // Waiters follow the download once it is settled either way.
-            if (size >= 1 || request->tries >= MAX_DOWNLOAD_TRIES) {
-                claimedPaths.erase(localPath);
-                auto range = waitingForPath.equal_range(localPath);
-                for (auto it = range.first; it != range.second; ++it) waiters.push_back(std::move(it->second));
-                waitingForPath.erase(range.first, range.second);
-            }
+            // Waiters follow the download once it is settled either way. A
+            // picture is settled by its check: until then its temporary file
+            // stays claimed, so no other download writes over it.
+            const bool checked = size >= 1 && isImagePath(request->relPath);
+            if (!checked && (size >= 1 || request->tries >= MAX_DOWNLOAD_TRIES)) waiters = releaseClaim(localPath);
         }
     }
     if (!request) {
@@ -437,16 +444,10 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
     const std::string rel = request->relPath;
     if (size >= 1) {
         cocos2d::log("ResourceMgr::download succ:%s, size:%d", rel.c_str(), size);
-        UtilEx::copyFile(localPath, ndsDir + rel);
-        UtilEx::deleteFile(localPath);
-        loadDownloaded(std::move(request));
-        for (LoadPtr& waiter : waiters) {
-            // Same file: it is here now. Another path that shares the
-            // temporary name: its own download may start now.
-            if (waiter->relPath == rel)
-                loadDownloaded(std::move(waiter));
-            else
-                pushDownload(std::move(waiter));
+        if (isImagePath(rel)) {
+            checkDownloaded(std::move(request), localPath);
+        } else {
+            placeDownloaded(std::move(request), std::move(waiters), localPath);
         }
         return;
     }
@@ -459,12 +460,89 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
         return;
     }
     cocos2d::log("ResourceMgr::download fail:%s", rel.c_str());
+    failDownloaded(std::move(request), std::move(waiters));
+}
+
+std::vector<ResourceMgr::LoadPtr> ResourceMgr::releaseClaim(const std::string& localPath)
+{
+    std::vector<LoadPtr> waiters;
+    claimedPaths.erase(localPath);
+    auto range = waitingForPath.equal_range(localPath);
+    for (auto it = range.first; it != range.second; ++it) waiters.push_back(std::move(it->second));
+    waitingForPath.erase(range.first, range.second);
+    return waiters;
+}
+
+void ResourceMgr::checkDownloaded(LoadPtr request, const std::string& localPath)
+{
+    const std::string target = ndsDir + request->relPath;
+    checking[localPath] = std::move(request);
+    checker.current()->addStagedImageAsync(
+        localPath, target,
+        [this, localPath](Texture2D* texture, TextureCache::LoadResult result) {
+            onDownloadChecked(localPath, texture, result);
+        },
+        this, PictureLimits::artwork());
+}
+
+void ResourceMgr::onDownloadChecked(const std::string& localPath, Texture2D* texture, TextureCache::LoadResult result)
+{
+    auto found = checking.find(localPath);
+    if (found == checking.end()) return;
+    LoadPtr request = std::move(found->second);
+    checking.erase(found);
+    std::vector<LoadPtr> waiters;
+    {
+        std::lock_guard<std::mutex> lock(downloadMutex);
+        waiters = releaseClaim(localPath);
+    }
+    if (texture) {
+        placeDownloaded(std::move(request), std::move(waiters), localPath);
+        return;
+    }
+    UtilEx::deleteFile(localPath);
+    // A picture over its limit was named, with its size, by the loader.
+    if (result != TextureCache::LoadResult::OVER_LIMIT) {
+        cocos2d::log("ResourceMgr::onDownloadChecked %s gives no image, removed so that it is downloaded again",
+                     request->relPath.c_str());
+    }
+    failDownloaded(std::move(request), std::move(waiters));
+}
+
+void ResourceMgr::placeDownloaded(LoadPtr request, std::vector<LoadPtr> waiters, const std::string& localPath)
+{
+    const std::string rel = request->relPath;
+    const std::string target = ndsDir + rel;
+    UtilEx::makeDirectory(target.substr(0, target.rfind('/') + 1));
+    if (!fileUtils->renameFile(localPath, target)) {
+        UtilEx::deleteFile(localPath);
+        // A texture checked from it names a file that is not there.
+        textureCache->removeTextureForKey(target);
+        failDownloaded(std::move(request), std::move(waiters));
+        return;
+    }
+    loadDownloaded(std::move(request));
+    passOnWaiters(rel, std::move(waiters), true);
+}
+
+void ResourceMgr::failDownloaded(LoadPtr request, std::vector<LoadPtr> waiters)
+{
+    const std::string rel = request->relPath;
     pushFinished(std::move(request));
+    passOnWaiters(rel, std::move(waiters), false);
+}
+
+void ResourceMgr::passOnWaiters(const std::string& rel, std::vector<LoadPtr> waiters, bool placed)
+{
     for (LoadPtr& waiter : waiters) {
-        if (waiter->relPath == rel)
-            pushFinished(std::move(waiter));
-        else
+        // Another path that shares the temporary name: its own download may
+        // start now. The same file: here now, or failed with it.
+        if (waiter->relPath != rel)
             pushDownload(std::move(waiter));
+        else if (placed)
+            loadDownloaded(std::move(waiter));
+        else
+            pushFinished(std::move(waiter));
     }
 }
 

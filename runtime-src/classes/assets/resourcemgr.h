@@ -2,7 +2,10 @@
 // Loads the textures of animations asynchronously. Requests are merged per
 // key; a file found through the search paths becomes a texture at once on the
 // main thread; a missing one is downloaded from the resource server into
-// <writable>/nds/ (through temp/) and then loaded. Finished requests reach
+// <writable>/temp/ and takes its name under <writable>/nds/ only once it has
+// passed its checks: a picture must decode, within the size of an artwork
+// sheet (PictureLimits::artwork), on the texture loader's thread; one that
+// does not is removed and its requests fail. Finished requests reach
 // their completions through a per-frame pump on the main thread that does a
 // bounded amount of work each frame. It also counts, per animation key, the
 // users of its texture so that the clean-up rotation can drop unused ones.
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "assets/animresourceloader.h"
+#include "assets/textureloaderhold.h"
 #include "cocos2d.h"
 
 class HttpDownloader;
@@ -134,6 +138,22 @@ private:
     void startDownload(const std::string& url, const std::string& localPath);
     void asyncDownloadCallback(const std::string& url, const std::string& localPath, const std::string& data,
                                int size);
+    // Ends the claim on a temporary path and returns the requests that
+    // waited for it. The caller holds downloadMutex.
+    std::vector<LoadPtr> releaseClaim(const std::string& localPath);
+    // Decodes a downloaded picture from its temporary file on the texture
+    // loader's thread; onDownloadChecked goes on with it.
+    void checkDownloaded(LoadPtr request, const std::string& localPath);
+    void onDownloadChecked(const std::string& localPath, cocos2d::Texture2D* texture,
+                           cocos2d::TextureCache::LoadResult result);
+    // Moves the temporary file to its name under nds/, then loads it and
+    // hands the waiters on; a move that fails fails them all.
+    void placeDownloaded(LoadPtr request, std::vector<LoadPtr> waiters, const std::string& localPath);
+    // Ends request and the waiters for its path without a texture; waiters
+    // for another path that shares the temporary name are queued again.
+    void failDownloaded(LoadPtr request, std::vector<LoadPtr> waiters);
+    // The waiters of a settled download of rel: placed, or failed.
+    void passOnWaiters(const std::string& rel, std::vector<LoadPtr> waiters, bool placed);
     void loadDownloaded(LoadPtr request);
     // Removes a file under nds/ that gave no texture, so that it is downloaded afresh.
     void dropUndecodable(const std::string& fullPath, const char* caller);
@@ -183,6 +203,12 @@ private:
     int tempDirLength = 0;
     int downloadsInFlight = 0;
     int downloadPasses = 0;
+
+    // Downloaded pictures being checked, by temporary path (main thread
+    // only). The path stays claimed meanwhile.
+    std::map<std::string, LoadPtr> checking;
+    // The texture loader the checks were given to.
+    TextureLoaderHold checker{this};
 
     std::unordered_map<std::string, std::unique_ptr<PlistInfo>> plistInfos;
     double releaseDelay = 5.0;

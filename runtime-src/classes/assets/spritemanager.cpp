@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/cachemanager.h"
+#include "assets/picturelimits.h"
 #include "assets/resourcefetcher.h"
 #include "core/luaeventlistener.h"
 
@@ -71,23 +72,31 @@ void SpriteManager::loadSheet(const std::string& name, const std::string& ext, b
             raiseEnded(name);
             return;
         }
-        ResourceFetcher::getInstance()->fetch(image, [this, watch = liveness.watch(), name, ext](bool present) {
-            if (!LivenessToken::alive(watch)) return;
-            if (present) {
-                loadSheet(name, ext, true);
-            } else {
+        ResourceFetcher::getInstance()->fetch(
+            image,
+            [this, watch = liveness.watch(), name, ext, image](bool present) {
+                if (!LivenessToken::alive(watch)) return;
+                if (present) {
+                    loadSheet(name, ext, true);
+                    return;
+                }
+                // A picture that came but failed its checks is not kept;
+                // the next request fetches it afresh.
+                ResourceFetcher::getInstance()->forgetRefused(image);
                 raiseEnded(name);
-            }
-        });
+            },
+            PictureLimits::artwork());
         return;
     }
 
     if (sheetFrames.count(name) == 0) {
         sheetFrames[name];
         LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
-            image, [this, watch = liveness.watch(), name](const std::string& path, cocos2d::Texture2D* texture) {
+            image,
+            [this, watch = liveness.watch(), name](const std::string& path, cocos2d::Texture2D* texture) {
                 if (LivenessToken::alive(watch)) onTextureLoaded(name, path, texture);
-            });
+            },
+            false, PictureLimits::artwork());
         if (event) event->setActive(true);
         return;
     }

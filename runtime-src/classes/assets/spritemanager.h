@@ -12,7 +12,8 @@
 // when its frames could not be read.
 //
 // Property-list formats 0 to 2 are read; any other format fails the request.
-// Main thread only.
+// An image larger than an artwork sheet may be (PictureLimits::artwork) is
+// refused from its header, like one that does not decode. Main thread only.
 
 #include <memory>
 #include <string>

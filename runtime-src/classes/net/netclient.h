@@ -81,8 +81,9 @@ public:
     // the load ends; then a loaded map becomes current (minimap id and switch
     // bits applied) or, on failure, no map is; either way the own avatar is
     // force-moved to (x, y, dir). A load overtaken by a later enterMap or an
-    // initClient is dropped whole. A file name outside [A-Za-z0-9_-]{1,32}
-    // fails the load.
+    // initClient is dropped whole. A file name that PixesMap::isPlainMapFile
+    // refuses (empty, longer than 255 bytes, "." or "..", a slash, a
+    // backslash or a control byte) fails the load.
     void enterMap(const std::string& mapId, const std::string& mapName, const std::string& mapFile, int x, int y,
                   int dir, int minimapId, int switchBits);
     // A map is loading for the latest enterMap.

@@ -4,6 +4,7 @@
 
 #include "assets/cachemanager.h"
 #include "assets/loadevent.h"
+#include "assets/picturelimits.h"
 #include "assets/resourcefetcher.h"
 #include "cocos2d.h"
 #include "world/pixesmap.h"
@@ -96,7 +97,7 @@ bool MapTileLayer::place(int column, int row)
     const std::string name = pictureFor(column, row);
     if (_undecodable.count(name)) return false;
     if (!cocos2d::FileUtils::getInstance()->isFileExist(name)) {
-        ResourceFetcher::getInstance()->fetch(name, nullptr);
+        ResourceFetcher::getInstance()->fetch(name, nullptr, tileLimit());
         return false;
     }
     CacheManager* cache = CacheManager::getInstance();
@@ -132,7 +133,8 @@ void MapTileLayer::requestTexture(const std::string& name)
 {
     if (_loading.count(name)) return;
     LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
-        name, [this](const std::string& path, cocos2d::Texture2D* texture) { onTextureLoaded(path, texture); }, false);
+        name, [this](const std::string& path, cocos2d::Texture2D* texture) { onTextureLoaded(path, texture); }, false,
+        tileLimit());
     // None: the texture was handed over at once, or the file went away.
     if (!event) return;
     event->setActive(true);
@@ -151,5 +153,10 @@ void MapTileLayer::onTextureLoaded(const std::string& name, cocos2d::Texture2D* 
     if (texture || !cocos2d::FileUtils::getInstance()->isFileExist(name)) return;
     _undecodable.insert(name);
     ResourceFetcher::getInstance()->rejectDownloaded(name);
-    cocos2d::log("MapTileLayer::updateView %s does not decode and is not loaded again", name.c_str());
+    cocos2d::log("MapTileLayer::updateView %s gives no texture and is not loaded again", name.c_str());
+}
+
+cocos2d::ImageLimit MapTileLayer::tileLimit()
+{
+    return PictureLimits::tile(PixesMap::getGridWidth(), PixesMap::getGridHeight());
 }

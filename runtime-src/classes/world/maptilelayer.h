@@ -9,15 +9,19 @@
 // from the map's top-left corner; its sprite is anchored top-left at engine
 // position (c * gridW, PixesHeight - r * gridH).
 //
-// A tile picture that does not decode is not loaded again while the layer
-// lives: a downloaded one is removed and its path marked failed in the
-// fetcher, as a failed download is. Main thread only.
+// A tile picture that does not decode, or is larger than twice the tile size
+// of the moment in either direction (checked from its header before it is
+// decoded), is not loaded again while the layer lives: a downloaded one is
+// removed and its path marked failed in the fetcher, as a failed download
+// is. Main thread only.
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/imagelimit.h"
 
 namespace cocos2d {
 class Sprite;
@@ -52,6 +56,8 @@ public:
     // "map/<file>/<file>_r<row + 1>_c<column + 1>.jpg".
     static std::string tileName(const std::string& mapFile, int column, int row);
     static const char* const BLACK_TILE;
+    // The largest tile picture taken at the tile size of this moment.
+    static cocos2d::ImageLimit tileLimit();
 
 private:
     void recycle(int64_t c0, int64_t r0);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/cachemanager.h"
 #include "assets/pathcheck.h"
+#include "assets/picturelimits.h"
 #include "assets/resourcefetcher.h"
 #include "core/systemutil.h"
 #include "world/ghostmanager.h"
@@ -108,18 +110,28 @@ bool PixesMap::InitMap(const std::string& mapId, const std::string& mapName, con
         if (completion) completion(false);
         return true;
     }
+    _readByCheck = false;
     Liveness alive = livenessToken();
-    ResourceFetcher::getInstance()->fetch(mapPath(mapFile), [alive, this, mapFile, completion](bool present) {
-        if (alive.expired()) return;
-        onMapFetched(present, mapFile, completion);
-    });
+    // A download is read before it takes its name, so an unreadable map is
+    // never kept; this map then needs no second read.
+    auto check = [alive, this](const std::string& staged) {
+        if (alive.expired()) return true; // the map that asked is gone: its next reader judges
+        const cocos2d::Data data = FileUtils::getInstance()->getDataFromFile(staged);
+        _readByCheck = data.getSize() > 0 && loadMapData(data.getBytes(), size_t(data.getSize()));
+        return _readByCheck;
+    };
+    ResourceFetcher::getInstance()->fetchChecked(mapPath(mapFile), check,
+                                                 [alive, this, mapFile, completion](bool present) {
+                                                     if (alive.expired()) return;
+                                                     onMapFetched(present, mapFile, completion);
+                                                 });
     return true;
 }
 
 void PixesMap::onMapFetched(bool present, const std::string& file, const Completion& completion)
 {
-    bool loaded = false;
-    if (present) {
+    bool loaded = present && _readByCheck;
+    if (present && !loaded) {
         const cocos2d::Data data = FileUtils::getInstance()->getDataFromFile(mapPath(file));
         if (data.getSize() > 0) {
             loaded = loadMapData(data.getBytes(), size_t(data.getSize()));
@@ -210,27 +222,50 @@ void PixesMap::attach(cocos2d::Node* layer)
     char minimap[32];
     std::snprintf(minimap, sizeof minimap, "minimap/%05d.png", minimapId);
     const std::string minimapFile = minimap;
-    fetcher->fetch(minimapFile, [alive, this, attachment, minimapFile](bool present) {
-        if (alive.expired() || !present || attachment != _attachCount || !_layer) return;
-        onMinimapFetched(minimapFile);
-    });
+    fetcher->fetch(
+        minimapFile,
+        [alive, this, attachment, minimapFile](bool present) {
+            if (alive.expired() || !present || attachment != _attachCount || !_layer) return;
+            onMinimapFetched(minimapFile, attachment);
+        },
+        PictureLimits::artwork());
 
     _tileLayer = std::make_unique<MapTileLayer>(this, _headerWordA, _headerWordB);
 
-    fetcher->fetch(SAFE_AREA_PICTURE, [alive, this, attachment](bool present) {
-        if (alive.expired() || !present || attachment != _attachCount) return;
-        initSafeArea(safeArea.x, safeArea.y, safeArea.range, SAFE_AREA_PICTURE);
-    });
+    fetcher->fetch(
+        SAFE_AREA_PICTURE,
+        [alive, this, attachment](bool present) {
+            if (alive.expired() || !present || attachment != _attachCount) return;
+            initSafeArea(safeArea.x, safeArea.y, safeArea.range, SAFE_AREA_PICTURE);
+        },
+        PictureLimits::artwork());
     _attached = true;
 }
 
-void PixesMap::onMinimapFetched(const std::string& file)
+void PixesMap::onMinimapFetched(const std::string& file, unsigned attachment)
 {
-    cocos2d::Sprite* backdrop = cocos2d::Sprite::create(file);
-    if (!backdrop) {
-        ResourceFetcher::getInstance()->rejectDownloaded(file);
+    // Decoded on the loader's thread, its size checked from the header first.
+    Liveness alive = livenessToken();
+    LoadEvent* event = CacheManager::getInstance()->asyncLoadAndListener(
+        file,
+        [alive, this, attachment](const std::string& path, cocos2d::Texture2D* texture) {
+            if (alive.expired()) return;
+            onMinimapLoaded(path, texture, attachment);
+        },
+        false, PictureLimits::artwork());
+    if (event) event->setActive(true);
+}
+
+void PixesMap::onMinimapLoaded(const std::string& file, cocos2d::Texture2D* texture, unsigned attachment)
+{
+    if (!texture) {
+        // Too large or undecodable: not kept for later runs.
+        if (FileUtils::getInstance()->isFileExist(file)) ResourceFetcher::getInstance()->rejectDownloaded(file);
         return;
     }
+    if (attachment != _attachCount || !_layer) return;
+    cocos2d::Sprite* backdrop = cocos2d::Sprite::createWithTexture(texture);
+    if (!backdrop) return;
     const cocos2d::Size size = backdrop->getContentSize();
     if (size.width <= 0.0f || size.height <= 0.0f) return;
     backdrop->setAnchorPoint(cocos2d::Vec2::ZERO);

@@ -193,7 +193,8 @@ public:
 
 private:
     void onMapFetched(bool present, const std::string& file, const Completion& completion);
-    void onMinimapFetched(const std::string& file);
+    void onMinimapFetched(const std::string& file, unsigned attachment);
+    void onMinimapLoaded(const std::string& file, cocos2d::Texture2D* texture, unsigned attachment);
     size_t cellIndex(unsigned x, unsigned y) const { return size_t(y) * size_t(_logicWidth) + x; }
     bool inMap(unsigned x, unsigned y) const { return x < unsigned(_logicWidth) && y < unsigned(_logicHeight); }
 
@@ -218,6 +219,8 @@ private:
     std::unique_ptr<MapTileLayer> _tileLayer;
     std::vector<MapCellRecord> _cellRecords;
     bool _attached = false;
+    // The downloaded map file was read into this map while it was checked.
+    bool _readByCheck = false;
     // Counts attaches, so a picture fetched for an earlier one is dropped.
     unsigned _attachCount = 0;
     std::unordered_map<int, std::unique_ptr<BlackInfo>> _blackTiles;
