@@ -10,14 +10,11 @@
 #include <string>
 #include <tuple>
 
-#include "bindings/luamoduleregister.h"
 #include "bindings/manual/lua_animatesprite.h"
-#include "effectfiles.h"
+#include "gamescenefixture.h"
 #include "logcapture.h"
-#include "mainavatarfixture.h"
 #include "netmessagefixture.h"
 #include "world/pixeseffect.h"
-#include "world/scenegame.h"
 
 using namespace worldtest;
 
@@ -65,50 +62,24 @@ struct Row {
 
 std::vector<Row> rows();
 
-class ScriptRemovalTest : public MainAvatarTest,
-                          protected EffectFiles,
-                          public ::testing::WithParamInterface<std::tuple<size_t, Removal>> {
+class ScriptRemovalTest : public GameSceneTest, public ::testing::WithParamInterface<std::tuple<size_t, Removal>> {
 public:
     void SetUp() override
     {
-        MainAvatarTest::SetUp();
-        registerLuaModules(L);
+        GameSceneTest::SetUp();
         register_client_AnimateSprite(L);
-        cocos2d::FileUtils::getInstance()->addSearchPath(files.path(), true);
         for (const char* name : kNamedFunctions) run(std::string("function ") + name + "() return 0 end");
         run("gm = cc.GhostManager:getInstance() client = cc.NetClient:getInstance() removals = 0");
-        // The game scene in place of the fixture's plain one: the manager goes
-        // on its ghost layer, the map on its ground layer.
-        GhostManager::getInstance()->detach();
-        game = SceneGame::create();
-        game->retain();
-        director->replaceScene(game);
-        play(0.0f);
-        ASSERT_EQ(game->getGhostLayer(), GhostManager::getInstance()->getLayer());
         bystander = addAvatar(BYSTANDER, GHOST_TYPE_MONSTER, 12, 8);
     }
 
     void TearDown() override
     {
         for (int id : boundEvents) LuaEventListener::remLuaEventListener(id);
-        director->replaceScene(cocos2d::Scene::create());
-        play(0.0f);
-        game->release();
-        MainAvatarTest::TearDown();
+        GameSceneTest::TearDown();
     }
 
-    // Frames as the client plays them: the game scene updates and renders the world.
-    void play(float seconds, float step = 1.0f / 30.0f)
-    {
-        if (seconds <= 0.0f) {
-            WorldTest::frame(0.0f);
-            return;
-        }
-        for (float t = 0.0f; t + step / 2 < seconds; t += step) {
-            getAnimateClock()->total += step;
-            WorldTest::frame(step);
-        }
-    }
+    using GameSceneTest::play;
 
     // The removing handler: on its first call it runs the removal's code.
     void bindRemover(const Row& row, Removal removal)
@@ -152,21 +123,8 @@ public:
         addAvatar(OBJECT, type, 6, 5, Looks{}, more);
     }
 
-    // A picture present and cached.
-    void addPicture(const std::string& path)
-    {
-        ASSERT_TRUE(TilePictureWriter::writeJpeg(files / path, 6, 4, 10, 20, 30));
-        ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage(path));
-    }
-
-    void addItem()
-    {
-        addPicture("picicon/00" + std::to_string(ICON) + ".png");
-        auto record = makeRecord(OBJECT, GHOST_TYPE_ITEM, 6, 5);
-        record->setNetAttr(2, ICON);
-        record->setNetAttr(43, 1);
-        NetClient::getInstance()->addNetGhost(record.release(), OBJECT);
-    }
+    using GameSceneTest::addPicture;
+    void addItem() { GameSceneTest::addItem(OBJECT, ICON); }
 
     // The point in the middle of the object's body, in world coordinates.
     cocos2d::Vec2 bodyCentre() const
@@ -220,7 +178,7 @@ public:
         return drawn;
     }
 
-    SceneGame* game = nullptr;
+    using GameSceneTest::game;
     PixesAvatar* bystander = nullptr;
 
 private:
