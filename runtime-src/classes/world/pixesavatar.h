@@ -182,12 +182,13 @@ protected:
     static int64_t fileIdOf(int64_t look, int state);
 
     // What every frame's onRender reads comes first (see prefetchRender).
-    // The nodes below are children of the root or the name holder, which a
-    // script reaches (getSprite, getNameSprite, getDressSprite, the by-name
-    // hooks) and may take off or clear: each is retained from when it is set
-    // until the avatar lets go of it (detach at the latest), so a removed one
-    // is still valid and no longer drawn.
     std::array<int, PATTR_COUNT> pattr{};
+    // The parts, and the shadow, name holder, labels and bars below, are
+    // children of the root or the name holder, which a script reaches
+    // (getSprite, getNameSprite, getDressSprite, the by-name hooks) and may
+    // take off or clear: each is retained from when it is set until the
+    // avatar lets go of it (detach at the latest), so a removed one is still
+    // valid and no longer drawn.
     std::array<RetainedRef<AnimateSprite>, PART_COUNT> parts{};
     // Retained while attached.
     cocos2d::Sprite* root = nullptr;
