@@ -1,22 +1,84 @@
 #pragma once
-// The world in the game scene, for tests where script code removes what the
-// world is working on: SceneGame replaces the fixture's plain scene (the
-// ghost manager on its ghost layer, the map on its ground layer), the
-// functions the world calls by name answer 0, a monster stands by at
-// (12, 8), and frames play as the client plays them. The script
-// function remove_it runs one kind of removal the first time it is called;
-// expectRemovedAndFramesGoOn then checks that what was removed is gone and
-// drawn nowhere, and that the world goes on drawing what was not removed.
+// The own avatar set-up played in the game scene: GameSceneTest puts a
+// SceneGame in place of the fixture's plain scene, so the ghost manager goes
+// on its ghost layer and the map on its ground layer, registers the game
+// modules with the scripts and puts the effect files' folder on the search
+// path for pictures; play() steps frames as the client plays them.
+//
+// RemovalSceneTest is that world for tests where script code removes what the
+// world is working on: the functions the world calls by name answer 0, a
+// monster stands by at (12, 8), and the script function remove_it runs one
+// kind of removal the first time it is called; expectRemovedAndFramesGoOn
+// then checks that what was removed is gone and drawn nowhere, and that the
+// world goes on drawing what was not removed.
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "bindings/luamoduleregister.h"
+#include "effectfiles.h"
 #include "mainavatarfixture.h"
 #include "world/pixeseffect.h"
 #include "world/scenegame.h"
 
 namespace worldtest {
+
+class GameSceneTest : public MainAvatarTest, protected EffectFiles {
+protected:
+    void SetUp() override
+    {
+        MainAvatarTest::SetUp();
+        registerLuaModules(L);
+        cocos2d::FileUtils::getInstance()->addSearchPath(files.path(), true);
+        GhostManager::getInstance()->detach();
+        game = SceneGame::create();
+        game->retain();
+        director->replaceScene(game);
+        play(0.0f);
+        ASSERT_EQ(game->getGhostLayer(), GhostManager::getInstance()->getLayer());
+    }
+
+    void TearDown() override
+    {
+        director->replaceScene(cocos2d::Scene::create());
+        play(0.0f);
+        game->release();
+        MainAvatarTest::TearDown();
+    }
+
+    // Frames of step seconds until seconds have passed; one frame of 0 for none.
+    void play(float seconds, float step = 1.0f / 30.0f)
+    {
+        if (seconds <= 0.0f) {
+            WorldTest::frame(0.0f);
+            return;
+        }
+        for (float t = 0.0f; t + step / 2 < seconds; t += step) {
+            getAnimateClock()->total += step;
+            WorldTest::frame(step);
+        }
+    }
+
+    // A picture present and cached.
+    void addPicture(const std::string& path)
+    {
+        ASSERT_TRUE(TilePictureWriter::writeJpeg(files / path, 6, 4, 10, 20, 30));
+        ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage(path));
+    }
+
+    // An item of the icon on (6, 5), its icon cached and its name asked of the scripts.
+    void addItem(int id, int icon)
+    {
+        addPicture("picicon/00" + std::to_string(icon) + ".png");
+        auto record = makeRecord(uint32_t(id), GHOST_TYPE_ITEM, 6, 5);
+        record->setNetAttr(2, icon);
+        record->setNetAttr(43, 1);
+        NetClient::getInstance()->addNetGhost(record.release(), uint32_t(id));
+    }
+
+    SceneGame* game = nullptr;
+};
 
 // What the removing script code takes away.
 enum class Removal {
@@ -48,47 +110,21 @@ inline std::string removalName(Removal removal)
     return "";
 }
 
-class GameSceneTest : public MainAvatarTest {
+class RemovalSceneTest : public GameSceneTest {
 public:
+    using GameSceneTest::game;
+    using GameSceneTest::play;
+
     static constexpr int OBJECT = 40;
     static constexpr int BYSTANDER = 300;
     static constexpr int OWN_ROLE = int(OWN);
 
     void SetUp() override
     {
-        MainAvatarTest::SetUp();
-        registerLuaModules(L);
+        GameSceneTest::SetUp();
         run("gm = cc.GhostManager:getInstance() client = cc.NetClient:getInstance() removals = 0");
-        // The game scene in place of the fixture's plain one.
-        GhostManager::getInstance()->detach();
-        game = SceneGame::create();
-        game->retain();
-        director->replaceScene(game);
-        play(0.0f);
-        ASSERT_EQ(game->getGhostLayer(), GhostManager::getInstance()->getLayer());
         for (const char* name : kNamedFunctions) run(std::string("function ") + name + "() return 0 end");
         bystander = addAvatar(BYSTANDER, GHOST_TYPE_MONSTER, 12, 8);
-    }
-
-    void TearDown() override
-    {
-        director->replaceScene(cocos2d::Scene::create());
-        play(0.0f);
-        game->release();
-        MainAvatarTest::TearDown();
-    }
-
-    // Frames as the client plays them: the game scene updates and renders the world.
-    void play(float seconds, float step = 1.0f / 30.0f)
-    {
-        if (seconds <= 0.0f) {
-            WorldTest::frame(0.0f);
-            return;
-        }
-        for (float t = 0.0f; t + step / 2 < seconds; t += step) {
-            getAnimateClock()->total += step;
-            WorldTest::frame(step);
-        }
     }
 
     // Defines remove_it(): it counts its calls in the global removals, runs
@@ -183,7 +219,6 @@ public:
         }
     }
 
-    SceneGame* game = nullptr;
     PixesAvatar* bystander = nullptr;
 };
 

@@ -10,7 +10,7 @@ using namespace worldtest;
 
 namespace {
 
-class AutoMoveRestartTest : public GameSceneTest, public ::testing::WithParamInterface<Removal> {};
+class AutoMoveRestartTest : public RemovalSceneTest, public ::testing::WithParamInterface<Removal> {};
 
 TEST_P(AutoMoveRestartTest, AHandlerThatRemovesAtTheEndOfTheRunningOneStopsTheStart)
 {

@@ -32,12 +32,12 @@ struct ReadRow {
     std::function<void(GlobalReadTest&)> trigger;
 };
 
-class GlobalReadFixture : public GameSceneTest {
+class GlobalReadFixture : public RemovalSceneTest {
 public:
     void TearDown() override
     {
         run("setmetatable(_G, nil)");
-        GameSceneTest::TearDown();
+        RemovalSceneTest::TearDown();
     }
 
     // The removal runs at the first read of global, as a module loaded on first use would.

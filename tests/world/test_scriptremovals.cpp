@@ -10,7 +10,6 @@
 #include <tuple>
 
 #include "bindings/manual/lua_animatesprite.h"
-#include "effectfiles.h"
 #include "gamescenefixture.h"
 #include "logcapture.h"
 #include "netmessagefixture.h"
@@ -20,7 +19,7 @@ using namespace worldtest;
 
 namespace {
 
-constexpr int OBJECT = GameSceneTest::OBJECT;
+constexpr int OBJECT = RemovalSceneTest::OBJECT;
 constexpr int ICON = 123;
 constexpr int SOUNDING_EFFECT = 71;
 
@@ -45,21 +44,18 @@ struct Row {
 
 std::vector<Row> rows();
 
-class ScriptRemovalTest : public GameSceneTest,
-                          protected EffectFiles,
-                          public ::testing::WithParamInterface<std::tuple<size_t, Removal>> {
+class ScriptRemovalTest : public RemovalSceneTest, public ::testing::WithParamInterface<std::tuple<size_t, Removal>> {
 public:
     void SetUp() override
     {
-        GameSceneTest::SetUp();
+        RemovalSceneTest::SetUp();
         register_client_AnimateSprite(L);
-        cocos2d::FileUtils::getInstance()->addSearchPath(files.path(), true);
     }
 
     void TearDown() override
     {
         for (int id : boundEvents) LuaEventListener::remLuaEventListener(id);
-        GameSceneTest::TearDown();
+        RemovalSceneTest::TearDown();
     }
 
     // The removing handler: on its first call it runs the removal's code.
@@ -77,21 +73,8 @@ public:
     PixesAvatar* avatar() const { return GhostManager::getInstance()->getPixesAvatarByID(OBJECT); }
     void script(const std::string& code) { run(code); }
 
-    // A picture present and cached.
-    void addPicture(const std::string& path)
-    {
-        ASSERT_TRUE(TilePictureWriter::writeJpeg(files / path, 6, 4, 10, 20, 30));
-        ASSERT_NE(nullptr, CacheManager::getInstance()->loadImage(path));
-    }
-
-    void addItem()
-    {
-        addPicture("picicon/00" + std::to_string(ICON) + ".png");
-        auto record = makeRecord(OBJECT, GHOST_TYPE_ITEM, 6, 5);
-        record->setNetAttr(2, ICON);
-        record->setNetAttr(43, 1);
-        NetClient::getInstance()->addNetGhost(record.release(), OBJECT);
-    }
+    using GameSceneTest::addPicture;
+    void addItem() { GameSceneTest::addItem(OBJECT, ICON); }
 
     // The point in the middle of the object's body, in world coordinates.
     cocos2d::Vec2 bodyCentre() const

@@ -1137,13 +1137,23 @@ struct ClassNames {
 void endRow(lua_State* L, RowBase* row, Kind kind, const char* name, const ClassNames& names, const RowOptions& o,
             bool overloaded, const SignatureRef* signatures, size_t count);
 
+// A class with a member collectedByScript() decides itself what becomes of
+// an object the script dropped (a world object that native code may still be
+// running for is freed later); any other is deleted by its collector.
+template <class T, class = void>
+struct CollectsItself : std::false_type {};
+template <class T>
+struct CollectsItself<T, std::void_t<decltype(std::declval<T&>().collectedByScript())>> : std::true_type {};
+
 template <class T>
 int collectOwned(lua_State* L)
 {
     // Runs only for objects the script made with `new` and still owns.
     T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     if (self) LuaBindingCatalog::objectReleased(LuaUserType<T>::name());
-    if constexpr (std::is_destructible_v<T>) {
+    if constexpr (CollectsItself<T>::value) {
+        if (self) self->collectedByScript();
+    } else if constexpr (std::is_destructible_v<T>) {
         delete self;
     }
     return 0;

@@ -15,6 +15,12 @@
 // still there (PixesGhost::isRemoved, the client's current map) and stops
 // when it is not: until the frame ends its memory is still valid.
 //
+// A world object the script made and still owns takes the same way when the
+// script's collector drops it (collectedByScript): the collector runs as a
+// Lua function, so the object is kept until the frame ends, and native code
+// that was running for it (its own timer, a call that reached the scripts)
+// finds it removed. Collected while the Lua state closes, it is freed at once.
+//
 // Main thread only.
 
 #include <memory>

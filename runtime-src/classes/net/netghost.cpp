@@ -1,6 +1,10 @@
 #include "net/netghost.h"
 
+#include "core/deferreddelete.h"
+
 using cocos2d::Value;
+
+void NetGhost::collectedByScript() { DeferredDelete::dispose(std::shared_ptr<NetGhost>(this)); }
 
 cocos2d::Value NetGhost::NetAttr(int16_t id) const
 {

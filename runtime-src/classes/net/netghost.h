@@ -46,6 +46,10 @@ public:
 
     NetGhost() = default;
 
+    // The script's collector dropped a record the script made and still
+    // owned: freed through DeferredDelete, as a native call may still read it.
+    void collectedByScript();
+
     // A copy of the stored value; an id outside 0..65 (a negative one
     // included), an absent id and an empty stored value read as false.
     virtual cocos2d::Value NetAttr(int16_t id) const;

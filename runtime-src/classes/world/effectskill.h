@@ -89,6 +89,8 @@ protected:
     int y = 0;
 
 private:
+    // Each held below or listed with the ghost manager, which tells this
+    // sequencer (forgetEffect, forgetListedEffects) before it deletes one.
     PixesEffect* effects[SLOT_COUNT] = {nullptr, nullptr, nullptr};
     // Held here until handed over; the manager owns a listed effect.
     std::unique_ptr<PixesEffect> held[SLOT_COUNT];

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cocos2d.h"
+#include "core/retainedref.h"
 #include "world/effectskill.h"
 #include "world/pixesghost.h"
 
@@ -170,6 +171,8 @@ private:
     GhostTable::const_iterator lowerBound(int id) const;
     GhostTable::const_iterator upperBound(int id) const;
 
+    // The own avatar's entry in ghosts, which owns it; cleared when it is
+    // taken out of the table.
     PixesMainAvatar* mainAvatar = nullptr;
     // Sorted by id: a crowd's look-ups and walks stay in a few cache lines
     // instead of following tree nodes all over the heap.
@@ -181,7 +184,8 @@ private:
     // while any runs, each with the change count after its addition.
     int walks = 0;
     std::vector<std::pair<int, uint64_t>> addedDuringWalks;
-    cocos2d::Node* layer = nullptr;
+    // Held while attached: a script may take the layer out of the scene.
+    RetainedRef<cocos2d::Node> layer;
     std::vector<std::unique_ptr<PixesEffect>> effects;
     std::vector<std::unique_ptr<EffectSkill>> skills;
     bool ghostBlocksFresh = false;

@@ -66,12 +66,15 @@ private:
     void requestTexture(const std::string& name);
     void onTextureLoaded(const std::string& name, cocos2d::Texture2D* texture);
 
+    // The map that owns this tile layer and deletes it before itself.
     PixesMap* _map;
     unsigned _columns = 0;
     unsigned _rows = 0;
     std::vector<uint8_t> _loaded;
     unsigned _windowColumns = 0;
     unsigned _windowRows = 0;
+    // Each sprite retained here, so one a script takes off the map's layer
+    // stays valid.
     std::vector<cocos2d::Sprite*> _inUse;
     std::vector<cocos2d::Sprite*> _pool;
     // Texture loads under way, one retained active event per picture.

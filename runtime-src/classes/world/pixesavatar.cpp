@@ -217,7 +217,7 @@ void PixesAvatar::detach()
         root = nullptr;
         node->removeFromParent();
         node->release();
-        parts.fill(nullptr);
+        for (auto& part : parts) part = nullptr;
         for (int part = 0; part < PART_COUNT; ++part) setPartInfo(part, nullptr);
     }
     for (std::string& path : waitingSheets) path.clear();
@@ -522,7 +522,7 @@ void PixesAvatar::handleBuffChange(int buffId) { AvatarBuffs::handleBuffChange(*
 
 void PixesAvatar::removePart(int part)
 {
-    AnimateSprite*& sprite = parts[size_t(part)];
+    RetainedRef<AnimateSprite>& sprite = parts[size_t(part)];
     if (part == PART_BODY) sprite->addEventListener(nullptr);
     sprite->removeFromParent();
     sprite = nullptr;
@@ -805,7 +805,10 @@ void PixesAvatar::setHideName(bool hide) { AvatarLabels::setHideName(*this, hide
 
 void PixesAvatar::setHideWing(bool hide) { hideWing = hide; }
 
-AnimateSprite* PixesAvatar::getDressSprite(uint16_t part) const { return part < PART_COUNT ? parts[part] : nullptr; }
+AnimateSprite* PixesAvatar::getDressSprite(uint16_t part) const
+{
+    return part < PART_COUNT ? parts[part].get() : nullptr;
+}
 
 bool PixesAvatar::isEffect(const std::string& name) const { return effects.has(name); }
 

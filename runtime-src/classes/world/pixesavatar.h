@@ -23,6 +23,7 @@
 #include <string>
 
 #include "assets/animatesprite.h"
+#include "core/retainedref.h"
 #include "world/actioninfo.h"
 #include "world/namedeffects.h"
 #include "world/pixesghost.h"
@@ -182,7 +183,13 @@ protected:
 
     // What every frame's onRender reads comes first (see prefetchRender).
     std::array<int, PATTR_COUNT> pattr{};
-    std::array<AnimateSprite*, PART_COUNT> parts{};
+    // The parts, and the shadow, name holder, labels and bars below, are
+    // children of the root or the name holder, which a script reaches
+    // (getSprite, getNameSprite, getDressSprite, the by-name hooks) and may
+    // take off or clear: each is retained from when it is set until the
+    // avatar lets go of it (detach at the latest), so a removed one is still
+    // valid and no longer drawn.
+    std::array<RetainedRef<AnimateSprite>, PART_COUNT> parts{};
     // Retained while attached.
     cocos2d::Sprite* root = nullptr;
     double lastAttackTime = 0.0;
@@ -198,6 +205,7 @@ protected:
     // when its children last took programmedWith (the map's program then).
     uint32_t stackedChildren = 0;
     uint32_t programmedChildren = 0;
+    // Only compared with the map's program, never called through.
     cocos2d::GLProgram* programmedWith = nullptr;
 
     NamedEffects effects;
@@ -205,15 +213,15 @@ protected:
     unsigned bodyFrameCount = 6;
     float frameInterval = 0.0f;
     double hitLandsAt = 0.0;
-    cocos2d::Sprite* bloodBar = nullptr;
-    cocos2d::ui::LoadingBar* hpBar = nullptr;
-    cocos2d::Label* reliveLabel = nullptr;
+    RetainedRef<cocos2d::Sprite> bloodBar;
+    RetainedRef<cocos2d::ui::LoadingBar> hpBar;
+    RetainedRef<cocos2d::Label> reliveLabel;
     int reliveSeconds = 0;
-    cocos2d::Sprite* nameHolder = nullptr;
-    AnimateSprite* shadow = nullptr;
+    RetainedRef<cocos2d::Sprite> nameHolder;
+    RetainedRef<AnimateSprite> shadow;
     bool shadowShown = false;
-    cocos2d::Label* nameLabel = nullptr;
-    cocos2d::Label* guildLabel = nullptr;
+    RetainedRef<cocos2d::Label> nameLabel;
+    RetainedRef<cocos2d::Label> guildLabel;
     bool stealthBuff = false;
     // The blood-bar tick hid the root for stealthBuff and is to show it again.
     bool hiddenForStealth = false;

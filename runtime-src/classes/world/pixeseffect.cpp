@@ -8,6 +8,7 @@
 #include "assets/cachemanager.h"
 #include "assets/downmanager.h"
 #include "assets/loadevent.h"
+#include "core/deferreddelete.h"
 #include "core/luaeventlistener.h"
 #include "core/systemutil.h"
 #include "net/netclient.h"
@@ -38,8 +39,8 @@ PixesEffect::PixesEffect(int effectId, int ownerId, int dir, int loops) : dir(di
     }
     fileId = int(file);
     resName = "effect/" + std::to_string(fileId);
-    frameData = bin->getFrameData(4, fileId);
-    effectInfo = bin->getEffectInfo(fileId / 100);
+    const FrameData* frameData = bin->getFrameData(4, fileId);
+    const EffectInfo* effectInfo = bin->getEffectInfo(fileId / 100);
     if (!frameData || !effectInfo) {
         ended = true;
         return;
@@ -126,9 +127,23 @@ void PixesEffect::detach()
     ready = false;
 }
 
+void PixesEffect::collectedByScript()
+{
+    detach();
+    DeferredDelete::dispose(std::shared_ptr<PixesEffect>(this));
+}
+
 void PixesEffect::onRender()
 {
     if (ended || !ready || !ghostSprite) return;
+    // Looked up each frame, not kept: a script may load the tables again
+    // (BinManager:loadEffectInfo, loadPlist), which replaces them.
+    BinManager* bin = BinManager::getInstance();
+    const EffectInfo* effectInfo = bin->getEffectInfo(fileId / 100);
+    if (!effectInfo) {
+        ended = true;
+        return;
+    }
     double now = SystemUtil::getTime();
     if (now >= endTime) {
         now = endTime;
@@ -161,8 +176,14 @@ void PixesEffect::onRender()
     effectSprite->setVisible(true);
     if (frame > 0 && frame == curFrame) return;
     curFrame = frame;
-    const int shownDir = BinManager::getInstance()->isNoDir(fileId / 100) ? NO_DIR : dir;
+    const int shownDir = bin->isNoDir(fileId / 100) ? NO_DIR : dir;
     if (additive) effectSprite->setBlendFunc(cocos2d::BlendFunc::ADDITIVE);
+    // Taken after the sound script, which may have loaded the tables again.
+    const FrameData* frameData = bin->getFrameData(4, fileId);
+    if (!frameData) {
+        ended = true;
+        return;
+    }
     const BizFrame* info = frameData->at(shownDir, frame);
     if (!info) return;
     effectSprite->setTextureRect(info->rect, info->rotated, info->sourceSize);

@@ -14,10 +14,9 @@
 #include <string>
 
 #include "cocos2d.h"
+#include "core/retainedref.h"
 #include "scripting/lua/luatrackedobject.h"
 
-class EffectInfo;
-class FrameData;
 class LoadEvent;
 
 class PixesEffect : public cocos2d::LuaTrackedObject
@@ -39,6 +38,9 @@ public:
     virtual void attach(cocos2d::Node* parent);
     // Cancels the texture request and removes the outer sprite for good.
     virtual void detach();
+    // The script's collector dropped an effect the script made and still
+    // owned: detached at once, freed through DeferredDelete.
+    void collectedByScript();
     // Once a frame: loops, sound, frame and depth from the game clock.
     virtual void onRender();
     virtual bool isEnd() const { return ended; }
@@ -73,10 +75,12 @@ private:
     double startTime = 0.0;
     double endTime = 0.0;
     float frameInterval = FRAME_INTERVAL;
-    FrameData* frameData = nullptr;
-    EffectInfo* effectInfo = nullptr;
+    // Retained from construction until detach.
     cocos2d::Sprite* ghostSprite = nullptr;
-    cocos2d::Sprite* effectSprite = nullptr;
+    // The child of ghostSprite, which a script reaches (getSprite,
+    // getEffectSprite) and may take off: held until detach.
+    RetainedRef<cocos2d::Sprite> effectSprite;
+    // Only tells that the picture arrived; the effect sprite holds it.
     cocos2d::Texture2D* texture = nullptr;
     cocos2d::Vec2 effectOffset;
     int dir = 0;
@@ -85,5 +89,6 @@ private:
     bool soundPlayed = false;
     int ownerId = 0;
     std::string resName;
+    // Retained while the texture request is pending.
     LoadEvent* loadEvent = nullptr;
 };

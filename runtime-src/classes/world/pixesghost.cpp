@@ -1,5 +1,6 @@
 #include "world/pixesghost.h"
 
+#include "core/deferreddelete.h"
 #include "net/netghost.h"
 
 PixesGhost::PixesGhost(NetGhost* ghost) : ghost(ghost)
@@ -24,6 +25,13 @@ unsigned PixesGhost::getLogicY() const { return 0; }
 cocos2d::Vec2 PixesGhost::getLogicPosition() const
 {
     return cocos2d::Vec2(static_cast<float>(getLogicX()), static_cast<float>(getLogicY()));
+}
+
+void PixesGhost::collectedByScript()
+{
+    markRemoved();
+    detach();
+    DeferredDelete::dispose(std::shared_ptr<PixesGhost>(this));
 }
 
 void PixesGhost::onTickUpdate() {}

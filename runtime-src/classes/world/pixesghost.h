@@ -57,6 +57,12 @@ public:
     // two later).
     virtual void prefetchRender(int stage) const;
 
+    // The script's collector dropped a ghost object the script made and still
+    // owned: it is detached and removed at once and freed the way a manager's
+    // removal frees it (DeferredDelete), as its own timer or a native call
+    // may be what ran the collection.
+    void collectedByScript();
+
     bool isAttached() const { return attached; }
     // Taken out of its manager: detached, found by no query, freed when the
     // frame ends or at once. Set by the manager that removes it.
@@ -64,6 +70,9 @@ public:
     void markRemoved() { removed = true; }
 
 protected:
+    // The record lives at least as long as the ghost: shared through
+    // recordShare, or kept by its owner (a record a script gave to `new`
+    // stays with the new object's userdata).
     NetGhost* ghost = nullptr;
     int16_t type = 0;
     // Set between attach and detach by the subclasses that draw.

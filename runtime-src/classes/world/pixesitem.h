@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/retainedref.h"
 #include "world/namedeffects.h"
 #include "world/pixesghost.h"
 
@@ -42,10 +43,14 @@ private:
     void dropPendingLoad();
 
     NamedEffects effects;
+    // Retained while the icon request is pending.
     LoadEvent* pendingLoad = nullptr;
+    // Retained from construction until detach.
     cocos2d::Sprite* root = nullptr;
-    cocos2d::Sprite* icon = nullptr;
-    cocos2d::Label* nameLabel = nullptr;
+    // Children of the root, which a script reaches (getSprite, set_item_name)
+    // and may clear: held until detach.
+    RetainedRef<cocos2d::Sprite> icon;
+    RetainedRef<cocos2d::Label> nameLabel;
     unsigned logicX = 0;
     unsigned logicY = 0;
 };

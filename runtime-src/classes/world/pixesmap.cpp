@@ -10,6 +10,7 @@
 #include "assets/pathcheck.h"
 #include "assets/picturelimits.h"
 #include "assets/resourcefetcher.h"
+#include "core/deferreddelete.h"
 #include "core/systemutil.h"
 #include "world/ghostmanager.h"
 #include "world/maptilelayer.h"
@@ -283,6 +284,12 @@ void PixesMap::detach()
     _layer = nullptr;
     safeArea.shown = false;
     _tileLayer.reset();
+}
+
+void PixesMap::collectedByScript()
+{
+    detach();
+    DeferredDelete::dispose(std::shared_ptr<PixesMap>(this));
 }
 
 int PixesMap::depthAt(float y) const { return SystemUtil::toIntSaturated(float(_pixesHeight) - y); }

@@ -99,6 +99,9 @@ public:
     void attach(cocos2d::Node* layer);
     // Takes everything off the layer and forgets it; the switches stay.
     void detach();
+    // The script's collector dropped a map the script made and still owned:
+    // detached at once, freed through DeferredDelete.
+    void collectedByScript();
     MapTileLayer* getTileLayer() const { return _tileLayer.get(); }
 
     bool Attached() const { return _attached; }
@@ -188,7 +191,8 @@ public:
         int range = 0;
         bool shown = false;
     } safeArea;
-    // The drawing program the avatars copy to their sprites.
+    // The drawing program the avatars copy to their sprites. The program
+    // cache owns it and keeps its programs for the life of the process.
     cocos2d::GLProgram* glProgram = nullptr;
 
 private:

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/retainedref.h"
 #include "world/namedeffects.h"
 #include "world/pixesghost.h"
 
@@ -35,8 +36,11 @@ public:
 
 private:
     NamedEffects effects;
+    // Retained from construction until detach.
     cocos2d::Sprite* root = nullptr;
-    cocos2d::Label* nameLabel = nullptr;
+    // A child of the root, which a script reaches (getSprite) and may clear:
+    // held until detach.
+    RetainedRef<cocos2d::Label> nameLabel;
     unsigned logicX = 0;
     unsigned logicY = 0;
 };

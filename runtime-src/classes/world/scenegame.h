@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include "cocos2d.h"
+#include "core/retainedref.h"
 
 class PixesMap;
 
@@ -62,9 +63,11 @@ private:
     bool stillOn(const PixesMap* map) const;
     void onShake(cocos2d::EventCustom* event);
 
-    cocos2d::Layer* _groundLayer = nullptr;
-    cocos2d::Layer* _ghostLayer = nullptr;
-    cocos2d::Layer* _shakeLayer = nullptr;
+    // Held from entry until exit: a script may clear the scene (as it does
+    // before putting up its own layers), and the frame still positions them.
+    RetainedRef<cocos2d::Layer> _groundLayer;
+    RetainedRef<cocos2d::Layer> _ghostLayer;
+    RetainedRef<cocos2d::Layer> _shakeLayer;
     // This scene's "shake_screen" listener while entered, held.
     cocos2d::EventListenerCustom* _shakeListener = nullptr;
 };
