@@ -142,9 +142,12 @@ void NetClient::enterMap(const std::string& mapId, const std::string& mapName, c
         onMapLoaded(generation, loading, false, x, y, dir, minimapId, switchBits);
         return;
     }
-    loading->InitMap(mapId, mapName, mapFile, [this, generation, loading, x, y, dir, minimapId, switchBits](bool ok) {
-        onMapLoaded(generation, loading, ok, x, y, dir, minimapId, switchBits);
-    });
+    const LivenessToken::Watch client = liveness.watch();
+    loading->InitMap(mapId, mapName, mapFile,
+                     [this, client, generation, loading, x, y, dir, minimapId, switchBits](bool ok) {
+                         if (!LivenessToken::alive(client)) return;
+                         onMapLoaded(generation, loading, ok, x, y, dir, minimapId, switchBits);
+                     });
 }
 
 void NetClient::onMapLoaded(uint32_t generation, PixesMap* loaded, bool ok, int x, int y, int dir, int minimapId,

@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 #include "cocos2d.h"
+#include "core/livenesstoken.h"
 
 class ByteArray;
 class NetGhost;
@@ -212,4 +213,7 @@ private:
     uint32_t enterMapGeneration = 0;
     std::map<uint32_t, std::shared_ptr<NetGhost>> ghosts;
     std::unordered_map<int16_t, bool> listen;
+    // A load's completion watches this: a client the scripts made can be
+    // collected while the map it was loading waits for the frame's end.
+    LivenessToken liveness;
 };
