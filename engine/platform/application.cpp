@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/director.h"
 #include "base/log.h"
+#include "network/curllibrary.h"
 #include "platform/glview.h"
 
 extern char** environ;
@@ -124,15 +125,12 @@ int Application::run()
     // The first frame is due at once: nothing was drawn yet to pace it after.
     int64_t lastFrame = Clock::nowMicros() - static_cast<int64_t>(static_cast<double>(_animationInterval) * 1e6);
     while (true) {
-        if (view->windowShouldClose()) {
-            // Closed from outside: let the director clean up in one last loop.
-            Director* director = Director::getInstance();
-            director->end();
-            director->mainLoop();
-            break;
-        }
-        // Under a manual clock (tests) frames run back to back.
-        if (!Clock::isManual()) {
+        Director* director = Director::getInstance();
+        // Closed from outside: let the director clean up in one last loop.
+        if (view->windowShouldClose()) director->end();
+        const bool ending = director->isEnded();
+        // Under a manual clock (tests) frames run back to back; so does the last loop.
+        if (!ending && !Clock::isManual()) {
             auto interval = static_cast<int64_t>(static_cast<double>(_animationInterval) * 1e6);
             int64_t now = Clock::nowMicros();
             if (now - lastFrame < interval) {
@@ -141,8 +139,11 @@ int Application::run()
             }
             lastFrame = now;
         }
-        Director* director = Director::getInstance();
-        bool ending = director->isEnded();
+        // libcurl may still be loading on its own thread. It finishes before
+        // the last loop takes the window and the GL libraries down: loaded
+        // while they went, OpenSSL's per-thread state of the loading thread
+        // was never freed (a leak at exit, seen under load).
+        if (ending) CurlLibrary::finishPreload();
         director->mainLoop();
         if (ending) break;
         view->pollEvents();

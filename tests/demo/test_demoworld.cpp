@@ -158,17 +158,6 @@ TEST_F(DemoClient, AKilledMonsterDisappearsAndComesBack)
     ASSERT_TRUE(stepUntil(slimeDrawn)) << printed();
     const Vec2 at = screenOfCell(slime.x, slime.y, *own());
 
-    // It falls and is gone; the death effect plays where it fell (on the
-    // client's clock, so maybe only after the server has removed it).
-    bool deathEffect = false;
-    const auto noteDeathEffect = [&] {
-        deathEffect = deathEffect || !lastFrame().withTexture(effectOf(demo::EFFECT_DEATH)).empty();
-    };
-    ASSERT_TRUE(stepUntil([&] {
-        noteDeathEffect();
-        return ghosts()->getPixesGhostByID(int(slime.id)) == nullptr;
-    })) << printed();
-    frame();
     const auto slimesNearItsCell = [&] {
         int count = 0;
         for (const Renderer::Record& r : lastFrame().withTexture(bodyOf(slime.look))) {
@@ -177,6 +166,19 @@ TEST_F(DemoClient, AKilledMonsterDisappearsAndComesBack)
         }
         return count;
     };
+
+    // It falls and is gone; the death effect plays where it fell (on the
+    // client's clock, so maybe only after the server has removed it). The
+    // server brings it back a moment later in real time, maybe by the next
+    // frame: the frame that removed it is the one that must not draw it.
+    bool deathEffect = false;
+    const auto noteDeathEffect = [&] {
+        deathEffect = deathEffect || !lastFrame().withTexture(effectOf(demo::EFFECT_DEATH)).empty();
+    };
+    ASSERT_TRUE(stepUntil([&] {
+        noteDeathEffect();
+        return ghosts()->getPixesGhostByID(int(slime.id)) == nullptr;
+    })) << printed();
     EXPECT_EQ(0, slimesNearItsCell());
 
     // The session announces it again: drawn on its cell with its name and bar.

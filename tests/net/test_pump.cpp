@@ -369,7 +369,9 @@ TEST_F(PumpTest, MessagesBeforeAServerCloseAllArriveWhileScriptsPollCheckSocket)
 TEST_F(PumpTest, SendsWhileThePeerStallsKeepOrderAndRefuseWhatDoesNotFit)
 {
     auto& server = startServer();
-    server.setScript(loopback::SessionScript().stall(2000));
+    // Longer than any run of the loop below, however loaded the machine: the
+    // test ends the stall itself once the client has refused a message.
+    server.setScript(loopback::SessionScript().stall(10 * 60 * 1000));
     ASSERT_TRUE(connect(server));
     testsupport::LogCapture log;
     std::vector<int> accepted;
@@ -385,6 +387,7 @@ TEST_F(PumpTest, SendsWhileThePeerStallsKeepOrderAndRefuseWhatDoesNotFit)
     EXPECT_TRUE(log.contains("send buffer full"));
     EXPECT_TRUE(scriptLog().socketErrors.empty());
     // Once the peer reads again, the pump's flushes deliver what was accepted.
+    server.endStall();
     ASSERT_TRUE(stepUntil([&] { return server.latest().frames.size() >= accepted.size(); }));
     fence(server, 0x6801);
     const auto frames = server.latest().frames;

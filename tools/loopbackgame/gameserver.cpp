@@ -157,21 +157,17 @@ void GameServer::sendRaw(const Bytes& bytes)
     wake();
 }
 
-void GameServer::closeClient()
-{
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _commands.push_back(Command{Command::Kind::Close, {}});
-        ++_commandsGiven;
-    }
-    wake();
-}
+void GameServer::closeClient() { give(Command::Kind::Close); }
 
-void GameServer::resetClient()
+void GameServer::resetClient() { give(Command::Kind::Reset); }
+
+void GameServer::endStall() { give(Command::Kind::EndStall); }
+
+void GameServer::give(Command::Kind kind)
 {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _commands.push_back(Command{Command::Kind::Reset, {}});
+        _commands.push_back(Command{kind, {}});
         ++_commandsGiven;
     }
     wake();
@@ -316,6 +312,8 @@ void GameServer::runCommands()
             target->outbox.insert(target->outbox.end(), command.bytes.begin(), command.bytes.end());
         } else if (command.kind == Command::Kind::Reset) {
             target->resetWhenFlushed = true;
+        } else if (command.kind == Command::Kind::EndStall) {
+            endStall(*target);
         } else {
             target->closeWhenFlushed = true;
         }
@@ -538,6 +536,18 @@ void GameServer::beginClose(Client& client)
         _records[client.record].closedMs = sinceStartMs();
     }
     _changed.notify_all();
+}
+
+void GameServer::endStall(Client& client)
+{
+    const auto now = SteadyClock::now();
+    if (now >= client.stallUntil) return;
+    client.stallUntil = now;
+    // The next step's delay counts from the stall's end.
+    client.stepStart = std::min(client.stepStart, now);
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto& stalls = _records[client.record].stallsMs;
+    if (!stalls.empty()) stalls.back().second = sinceStartMs();
 }
 
 void GameServer::resetConnection(Client& client)

@@ -83,6 +83,9 @@ public:
     // Sends what is queued, then resets the connection (an abortive close):
     // the client's next read or write on it fails with a connection reset.
     void resetClient();
+    // Ends the stall the script put the latest client in, at once: a test
+    // stalls for longer than it could ever need and ends it when it is done.
+    void endStall();
     // Waits (at most timeoutMs of real time) until every command given so far has run.
     bool sync(int timeoutMs = 5000);
 
@@ -103,7 +106,7 @@ public:
 private:
     struct Client;
     struct Command {
-        enum class Kind { Send, Close, Reset } kind = Kind::Send;
+        enum class Kind { Send, Close, Reset, EndStall } kind = Kind::Send;
         Bytes bytes;
     };
 
@@ -116,7 +119,9 @@ private:
     void advanceScript(Client& client);
     void beginClose(Client& client);
     void resetConnection(Client& client);
+    void endStall(Client& client);
     void closeClient(Client& client, bool byPeer);
+    void give(Command::Kind kind);
     void wake();
     int64_t sinceStartMs() const;
 
