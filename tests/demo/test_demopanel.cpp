@@ -92,6 +92,10 @@ void runLua(const std::string& code) { cocos2d::LuaEngine::getInstance()->execut
 TEST_F(DemoClient, AFailedReconnectSaysWhyInsideTheWindowAndOnTheMessageLine)
 {
     ASSERT_TRUE(playUntilWorldShown()) << printed();
+    // The "world" tab: on the "all" tab a creature killed just before the
+    // server went may still be announced after the reason, in its own time.
+    touch({280, 62});
+    ASSERT_TRUE(printedLine("demo: message tab world")) << printed();
     const std::string address = "127.0.0.1:" + std::to_string(game.port());
     game.stop();
     ASSERT_TRUE(stepUntil([&] { return printedLine("demo: connection lost"); })) << printed();
