@@ -5,7 +5,6 @@
 // the nodes it keeps, nothing that was removed is drawn, and under the
 // sanitizer build nothing freed is touched.
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,17 +17,10 @@ using namespace worldtest;
 
 namespace {
 
-constexpr int OBJECT = 40;
-constexpr int BYSTANDER = 300;
+constexpr int OBJECT = RemovalSceneTest::OBJECT;
 constexpr int SCRIPT_AVATAR = 77;
 constexpr int ICON = 123;
 constexpr int EFFECT = 71;
-
-// Functions the world calls by name; each answers 0 unless a row replaces it.
-const char* const kNamedFunctions[] = {
-    "check_touch_pos",   "show_monster_title", "show_ghost_vesk_hp", "set_blood_pos", "show_npc_flags",
-    "show_player_title", "show_ghost_name",    "set_relive_time",    "set_item_name", "play_effect_sound",
-};
 
 class HeldNodeTest;
 
@@ -47,26 +39,24 @@ struct Row {
 
 std::vector<Row> rows();
 
-class HeldNodeTest : public GameSceneTest, public ::testing::WithParamInterface<size_t> {
+// The game scene of the removal tests (the functions called by name answer
+// 0, a monster stands by), with the blood bar's pictures cached.
+class HeldNodeTest : public RemovalSceneTest, public ::testing::WithParamInterface<size_t> {
 public:
     void SetUp() override
     {
-        GameSceneTest::SetUp();
-        for (const char* name : kNamedFunctions) run(std::string("function ") + name + "() return 0 end");
+        RemovalSceneTest::SetUp();
         for (const char* picture : {"picicon/blood_normal_bg.png", "picicon/blood_normal.png"}) addPicture(picture);
-        run("gm = cc.GhostManager:getInstance() client = cc.NetClient:getInstance() hooked = 0");
+        run("hooked = 0");
         run("ghostLayer = cc.Director:getInstance():getRunningScene():getChildByName('shake_db'):getChildByName("
             "'map_alive')");
-        bystander = addAvatar(BYSTANDER, GHOST_TYPE_MONSTER, 12, 8);
     }
 
     void TearDown() override
     {
         run("mine, fx, ghostLayer = nil, nil, nil collectgarbage('collect') collectgarbage('collect')");
-        GameSceneTest::TearDown();
+        RemovalSceneTest::TearDown();
     }
-
-    using GameSceneTest::play;
 
     void script(const std::string& code) { run(code); }
 
@@ -141,27 +131,9 @@ public:
         });
     }
 
-    // Nodes drawn on the ghost layer that belong to no listed ghost and no
-    // listed effect.
-    int strayDrawings() const
-    {
-        GhostManager* manager = GhostManager::getInstance();
-        std::vector<const cocos2d::Node*> listed;
-        for (int id : {OBJECT, BYSTANDER}) {
-            if (PixesGhost* ghost = manager->getPixesGhostByID(id)) listed.push_back(ghost->getSprite());
-        }
-        for (size_t i = 0; i < manager->effectCount(); ++i) listed.push_back(manager->getEffect(i)->getSprite());
-        return drawnBelow(game->getGhostLayer(), [&](const cocos2d::Node* node) {
-            return node->getParent() == game->getGhostLayer() &&
-                   std::find(listed.begin(), listed.end(), node) == listed.end();
-        });
-    }
-
     bool partsDrawn(PixesAvatar* avatar) const { return !drawnParts(avatar).empty(); }
     std::string drawnEffect() const { return drawnEffects(director, EFFECT, 1); }
     bool nothingDrawn() const { return director->getRenderer()->getRecords().empty(); }
-
-    PixesAvatar* bystander = nullptr;
 };
 
 std::vector<Row> rows()

@@ -78,11 +78,10 @@ void SocketManager::shutDown()
     if (_active) _active->Reset();
 }
 
-void SocketManager::release(std::unique_ptr<SocketManager> manager)
+void SocketManager::collectedByScript()
 {
-    if (!manager) return;
-    manager->shutDown();
-    DeferredDelete::keepUntilFrameEnd(std::shared_ptr<SocketManager>(std::move(manager)));
+    shutDown();
+    DeferredDelete::keepUntilFrameEnd(std::shared_ptr<SocketManager>(this));
 }
 
 void SocketManager::followDirector()

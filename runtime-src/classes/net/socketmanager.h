@@ -23,7 +23,7 @@
 // only by a connect's completion, which runs from the Director's queue of
 // main-thread functions, never under a call of the socket; a stop or a new
 // start only closes it. A manager the scripts let go of stops at once and is
-// freed when the frame ends (release).
+// freed when the frame ends (collectedByScript).
 
 #include <cstdint>
 #include <functional>
@@ -54,11 +54,11 @@ public:
     SocketManager(const SocketManager&) = delete;
     SocketManager& operator=(const SocketManager&) = delete;
 
-    // Lets go of a manager made for the scripts: its connection ends and it
-    // leaves its Director now, and it is freed when the frame ends, so a
+    // The collector of a manager the scripts made: its connection ends and
+    // it leaves its Director now, and it is freed when the frame ends, so a
     // pump or socket call of its own that raised the script which let go of
     // it finds it still there and stopped.
-    static void release(std::unique_ptr<SocketManager> manager);
+    void collectedByScript();
 
     // Connects on the calling thread (the look-up plus at most the connect
     // time-out). False when the connect fails or, with the gateway header on,

@@ -1,30 +1,11 @@
-#include <memory>
-
 #include "bindings/auto/lua_cocos2dx_orvane_auto.h"
 #include "core/bytearray.h"
 #include "net/socketmanager.h"
 #include "scripting/lua/cclua.h"
-#include "scripting/lua/luabindingcatalog.h"
 
 using cocos2d::LuaClass;
 using cocos2d::LuaDefaults;
 using cocos2d::LuaDoc;
-
-namespace {
-
-// The collector of a manager the script made with `new`. The script may let
-// go of it from a handler that the manager's own pump or socket raised, so
-// the manager closes its connection and undoes its frame registrations now
-// and is freed when the frame ends.
-int collectSocketManager(lua_State* L)
-{
-    auto* manager = static_cast<SocketManager*>(tolua_tousertype(L, 1, nullptr));
-    if (manager) cocos2d::LuaBindingCatalog::objectReleased("SocketManager");
-    SocketManager::release(std::unique_ptr<SocketManager>(manager));
-    return 0;
-}
-
-} // namespace
 
 // The game-server connection. `new` makes a second, complete manager with its
 // own connection and frame registrations; its collection closes the
@@ -64,11 +45,5 @@ int lua_register_cocos2dx_orvane_SocketManager(lua_State* L)
         .function("setTENCENT", &SocketManager::setTENCENT,
                   LuaDoc("Turns on the gateway header sent before the first message (all managers)."))
         .function("getInstance", &SocketManager::getInstance, LuaDoc("The game's connection."));
-    // In place of the class's collector, which would delete the manager at once.
-    luaL_getmetatable(L, "SocketManager");
-    lua_pushstring(L, ".collector");
-    lua_pushcfunction(L, collectSocketManager);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
     return 1;
 }
